@@ -1,5 +1,6 @@
-// Floating-point numbers read as the scan "%lf" reads them on the C library
-// that defines what the programs print, whatever library they run on.
+// Floating-point numbers read as the C standard's scan "%lf" reads them, with
+// the newest glibc's choices where the standard leaves room, whatever library
+// the programs run on: the same text gives the same number everywhere.
 #pragma once
 
 #include "common/input.h"
@@ -75,7 +76,6 @@ struct mantissa {
     bool dropped_nonzero;
     long long scale;
     bool any_digit;
-    bool point;
 };
 
 inline void add_digit(mantissa &m, int value, bool after_point) {
@@ -111,18 +111,24 @@ template <typename Input> int read_mantissa(Input &in, int c, mantissa &m) {
     c = read_digits(in, c, m, false);
     if (c != '.')
         return c;
-    m.point = true;
     return read_digits(in, next_char(in), m, true);
 }
 
+struct scanned_exponent {
+    bool found;      // false: no digit followed the letter and its sign
+    long long value; // held within exponent_bound
+};
+
 // Reads an exponent's optional sign and its decimal digits from the
 // character after its letter on, and leaves the first character after them
-// unread. Without digits it is 0, and the letter and the sign stay used up.
-template <typename Input> long long read_exponent(Input &in) {
+// unread. Without digits there is no exponent, and so no number: the letter
+// and the sign stay used up, as they could still have begun one.
+template <typename Input> scanned_exponent read_exponent(Input &in) {
     int c = next_char(in);
     const bool negative = c == '-';
     if (c == '-' || c == '+')
         c = next_char(in);
+    const bool found = is_digit(c);
     long long exponent = 0;
     for (; is_digit(c); c = next_char(in)) {
         const long long digit = c - '0';
@@ -130,7 +136,7 @@ template <typename Input> long long read_exponent(Input &in) {
             exponent > (exponent_bound - digit) / 10 ? exponent_bound : exponent * 10 + digit;
     }
     unread_char(in, c);
-    return negative ? -exponent : exponent;
+    return {found, negative ? -exponent : exponent};
 }
 
 // The magnitude of decimal digits, correctly rounded. The C library's
@@ -196,17 +202,36 @@ template <typename Input> bool read_word(Input &in, const char *rest) {
     return true;
 }
 
+// What a NaN may hold in its parentheses, as the "C" locale has letters.
+constexpr bool is_nan_character(int c) {
+    return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// After `nan`: nothing more, or `(`, letters, digits and `_`, and `)`. A
+// parenthesis that is not closed so makes no number, and the character where
+// that shows is used up, as inside a word.
+template <typename Input> bool read_nan_tail(Input &in) {
+    int c = next_char(in);
+    if (c != '(') {
+        unread_char(in, c);
+        return true;
+    }
+    do
+        c = next_char(in);
+    while (is_nan_character(c));
+    return c == ')';
+}
+
 // Reads a floating-point number as the scan "%lf" does: white space skipped,
 // a sign, then decimal digits with a point and an exponent after `e`, or
 // hexadecimal ones after `0x` with a binary exponent after `p`, or `inf`,
-// `infinity` or `nan` in any case. It reads as far as the text can still
-// begin a number, and converts what of that is one: an exponent letter, and
-// a sign after it, that no digit follows are used up, and `1e+x` is 1 with
-// the `x` unread. A text that cannot go on as a number ends the scan without
-// one: the character where that shows stays unread, except inside a word,
-// where it is used up (`infin` is no number); a sign alone is used up too.
-// `0x.` counts as a number, 0, but no exponent may follow it; and a NaN takes
-// nothing in parentheses (`nan(1)` leaves `(1)` unread).
+// `infinity` or `nan` in any case, the NaN with its sign. It reads as far as
+// the text can still begin a number, and the text read must be a whole
+// number: the mantissa needs a digit, and an exponent's letter a digit after
+// it and its sign, so `1e`, `.5e`, `0x.` and `0x1p` are no number. Where the
+// text cannot go on, the character that shows it stays unread (`1ex` leaves
+// `x`), except inside a word, where it is used up (`infin` and `nan(x;` are
+// no number and leave nothing of themselves); a sign alone is used up too.
 template <typename Input> scanned_real scan_real(Input &in) {
     const auto [negative, first] = read_number_start(in);
     int c = first;
@@ -222,7 +247,7 @@ template <typename Input> scanned_real scan_real(Input &in) {
         return {true, sign * std::numeric_limits<double>::infinity()};
     }
     if (same_letter(c, 'n')) {
-        if (!read_word(in, "an"))
+        if (!read_word(in, "an") || !read_nan_tail(in))
             return {false, 0.0};
         const double nan = std::numeric_limits<double>::quiet_NaN();
         return {true, negative ? -nan : nan};
@@ -239,16 +264,19 @@ template <typename Input> scanned_real scan_real(Input &in) {
         }
     }
     c = read_mantissa(in, c, m);
-    const bool found = m.any_digit || (m.base == 16 && m.point);
-    if (!found) {
+    if (!m.any_digit) {
         unread_char(in, c);
         return {false, 0.0};
     }
     long long exponent = 0;
-    if (m.any_digit && same_letter(c, m.base == 16 ? 'p' : 'e'))
-        exponent = read_exponent(in);
-    else
+    if (same_letter(c, m.base == 16 ? 'p' : 'e')) {
+        const scanned_exponent written = read_exponent(in);
+        if (!written.found)
+            return {false, 0.0};
+        exponent = written.value;
+    } else {
         unread_char(in, c);
+    }
     if (m.kept == 0)
         return {true, sign * 0.0};
     return {true, sign * (m.base == 16 ? binary_value(m, exponent) : decimal_value(m, exponent))};

@@ -30,8 +30,6 @@ std::string same_in_every_row(const std::string &btc) {
 const std::string at_30000 = table({"0.006667", "0.013333", "0.020000", "0.026667", "0.033333"});
 const std::string at_1 =
     table({"200.000000", "400.000000", "600.000000", "800.000000", "1000.000000"});
-const std::string at_3 =
-    table({"66.666667", "133.333333", "200.000000", "266.666667", "333.333333"});
 const std::string infinite = same_in_every_row("inf");
 const std::string not_a_number = same_in_every_row("nan");
 
@@ -80,26 +78,33 @@ TEST(Convtable, BothProgramsPrintTheSameTable) {
         {"nan\n", not_a_number},
         {"NaN(123)\n", not_a_number},
         {"-nan\n", same_in_every_row("-nan")},
-        // Text that only begins a number: the number it begins is the rate,
-        // an exponent without digits left out. A word cut short gives none,
-        // and hexadecimal text without digits none or, with a point, 0.
-        {"1e\n", at_1},
-        {"1e-\n", at_1},
-        {"1E+\n", at_1},
-        {"1.e\n", at_1},
-        {"0x1p\n", at_1},
-        {"3e\n", at_3},
-        {"3e+x\n", at_3},
-        {"0x1.8p\n", table({"133.333333", "266.666667", "400.000000", "533.333333", "666.666667"})},
-        {".5e\n", table({"400.000000", "800.000000", "1200.000000", "1600.000000", "2000.000000"})},
-        {"nan(\n", not_a_number},
-        {"nan(x\n", not_a_number},
+        {"nan(x)\n", not_a_number},
+        {"-nan(0)\n", same_in_every_row("-nan")},
+        // Hexadecimal digits in either case.
+        {"0xA\n", table({"20.000000", "40.000000", "60.000000", "80.000000", "100.000000"})},
+        {"0xF\n", table({"13.333333", "26.666667", "40.000000", "53.333333", "66.666667"})},
+        // Exponents past every bound, and just past the largest double.
+        {"0.01e-99999999999999999999\n", infinite},
+        {"0x1.8p1024\n", same_in_every_row("0.000000")},
+        // Text that only begins a number is none: an exponent without
+        // digits, hexadecimal text without a digit, a word cut short, a NaN
+        // whose parentheses are not closed.
+        {"1e\n", infinite},
+        {"1e-\n", infinite},
+        {"1E+\n", infinite},
+        {"1.e\n", infinite},
+        {"0x1p\n", infinite},
+        {"3e+x\n", infinite},
+        {"0x1.8p\n", infinite},
+        {".5e\n", infinite},
+        {"nan(\n", infinite},
+        {"nan(x\n", infinite},
         {"infin\n", infinite},
         {"infinit\n", infinite},
         {"in\n", infinite},
         {"0x\n", infinite},
-        {"0x.p1\n", infinite},
-        {"-0x.p1\n", same_in_every_row("-inf")},
+        {"0x.\n", infinite},
+        {"-0x.p1\n", infinite},
         {"\xff\x80\n", infinite},
         // A number longer than any buffer, its digits far from its point.
         {"3" + std::string(100000, '0') + "e-99996\n", at_30000},
@@ -122,9 +127,9 @@ TEST(Convtable, BothProgramsPrintTheSameTable) {
     }
 }
 
-// From a file the program takes the number and what began to look like more
-// of it, a character used up where a word went wrong, and leaves the rest to
-// the next program.
+// From a file the program takes the number, or the text that could still
+// have begun one, a character used up where a word went wrong, and leaves
+// the rest to the next program.
 TEST(Convtable, LeavesTheRestOfAFileUnread) {
     const struct {
         std::string input;
@@ -137,7 +142,10 @@ TEST(Convtable, LeavesTheRestOfAFileUnread) {
         {"0x.p1", "p1"},
         {"0xg", "g"},
         {"-nanQ", "Q"},
-        {"nan(x)", "(x)"},
+        {"nan(x)Z", "Z"},
+        {"nan(x;rest", "rest"},
+        {"nan(x y)", "y)"},
+        {"1e+-3", "-3"},
         {"infinity!", "!"},
         {"infinZZ", "Z"},
         {"+-1", "-1"},
