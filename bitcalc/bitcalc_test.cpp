@@ -128,6 +128,8 @@ TEST(Bitcalc, ConvertsOperandsAndEvaluates) {
         {"0x123456789 & 1", {0x1234567, '&', 1, 1}},
         {"12345678901 | 0", {123456789, '|', 0, 123456789}},
         {"-2147483648 | 0", {-21474836, '|', 0, -21474836}},
+        {"-123456789 | 0", {-12345678, '|', 0, -12345678}}, // the sign is one of the nine
+        {"0x7fffffff | 0", {0x7ffffff, '|', 0, 0x7ffffff}}, // and so is the prefix
         {"1 | " + std::string(100, '7'), {1, '|', 777777777, 777777777}},
     };
     for (const Case &c : cases) {

@@ -371,26 +371,36 @@ std::vector<std::pair<std::string, TerminalOptions>> paces() {
 // The README's code blocks that show no program's output, and what tries them.
 constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = {
     {"apt-get update && apt-get install ", "Documents.PrerequisitesAreInstalledPackages"},
-    {"daycalc YEAR-MONTH-DAY", "the examples under it"},
     {"cmake --workflow --preset ", ".ci/run, which runs the set-up and test commands"},
     {"cmake --install build/default --prefix ", "Suite.InstallPlacesProgramsPagesAndModule"},
     {"#include <rectang.h>", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"find_package(rectang ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"export PKG_CONFIG_PATH=PREFIX/", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
+    {"Machine: ", "none: what bench/run printed on one machine, which no test can repeat"},
 };
+
+// Whether a command line runs the program: first, or after a pipe.
+bool runs(const std::string &command, const std::string &program) {
+    return std::regex_search(command, std::regex("(^|\\| )" + program + "( |$)"));
+}
 
 TEST(Documents, ReadmeExamplesComeOutAsShown) {
     const Shell shell = programs_shell();
+    std::vector<std::string> not_run = split(DEMOS_PROGRAMS); // the README shows a run of each
     for (const Block &block : markdown_blocks(readme)) {
         const std::vector<Example> examples = examples_in(block);
         // The module's examples build a program: see ModuleExamplesBuildAndAnswerAsShown.
         if (block.section == module_section && !examples.empty())
             continue;
-        for (const Example &example : examples)
+        for (const Example &example : examples) {
+            std::erase_if(not_run, [&](const std::string &program) {
+                return runs(example.command, program);
+            });
             for (const auto &[way, pace] : paces())
                 EXPECT_EQ(check_example(example, shell, {}, pace), "")
                     << example.where << ", " << way << ": $ " << example.command;
+        }
         if (!examples.empty())
             continue;
         bool tried = false;
@@ -399,6 +409,8 @@ TEST(Documents, ReadmeExamplesComeOutAsShown) {
         EXPECT_TRUE(tried) << readme << ":" << block.line
                            << " shows what no test tries: " << block.lines[0];
     }
+    for (const std::string &program : not_run)
+        ADD_FAILURE() << readme << " shows no run of " << program;
 }
 
 TEST(Documents, ManualPageExamplesComeOutAsShown) {
