@@ -194,7 +194,7 @@ void read_answer(int &answer, long long lowest, long long highest, int &read_err
 }
 
 int main() {
-    choose_output_buffering();
+    choose_buffering();
     int answer = -1;
     const char *color = "";
     shape_spec figure{};
