@@ -450,7 +450,10 @@ TEST(Suite, LeavesThePipesNextReaderTheSameBytesOnEveryLibrary) {
         options.keep_unread_input = true;
         const RunResult r = run(c.name, {}, options);
         EXPECT_EQ(r.status, 0) << c.name << ": " << describe(r);
-        EXPECT_EQ(r.unread_input, options.input.substr(c.read)) << c.name;
+        const std::string left = options.input.substr(c.read);
+        EXPECT_EQ(r.unread_input.size(), left.size()) << c.name << ": bytes left unread";
+        EXPECT_TRUE(r.unread_input == left)
+            << c.name << " left other bytes than the last " << left.size();
     }
 }
 
