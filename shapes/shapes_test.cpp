@@ -290,8 +290,9 @@ crossings block_crossings(const std::string &figure, std::size_t star_bytes) {
 
 // A run that goes on across the block's end is cut in two, and each part
 // must land where it belongs, however many cells still fit into the block.
-// The rings here are the first ones, from the smallest that outgrows the
-// block, in which a run of asterisks, or of blanks, crosses its end.
+// The rings here are the first ones, from a size whose figure surely
+// outgrows the block (more cells than the block has bytes) on, in which a
+// run of asterisks, or of blanks, crosses its end.
 TEST(Shapes, PaintsRunsAcrossTheEndOfItsBlock) {
     const int outgrowing = static_cast<int>(std::sqrt(static_cast<double>(output_block_size)));
     for (const auto &[answer, color] : {std::pair{0, red}, std::pair{9, none}}) {
