@@ -93,7 +93,8 @@ TEST(Suite, ProgramsLinkOnlyTheCLibrary) {
 #endif
 }
 
-// The programs keep everything on the stack: no allocator is even referenced.
+// The programs keep everything on the stack or in static storage: no
+// allocator is even referenced.
 TEST(Suite, ProgramsCallNoAllocator) {
 #ifdef DEMOS_SANITIZE
     GTEST_SKIP() << "the sanitizer runtimes allocate in this build";
