@@ -5,7 +5,7 @@
 #include <cstdio>
 
 int main() {
-    choose_output_buffering();
+    choose_buffering();
     int a = 3;
     int b = 4;
 

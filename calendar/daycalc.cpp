@@ -109,7 +109,7 @@ int scan_date(const char *text, date *d) {
 }
 
 int main(int argc, char **argv) {
-    choose_output_buffering();
+    choose_buffering();
     date d{};
     if (argc < 2 || !scan_date(argv[1], &d) || !is_valid_date(d)) {
         std::puts("Fehler");

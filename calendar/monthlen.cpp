@@ -38,7 +38,7 @@ int gibIntWert(const char *label, int lower, int upper) {
 }
 
 int main() {
-    choose_output_buffering();
+    choose_buffering();
     // Each read's failure is taken before the next prompt can change errno.
     const int monat = gibIntWert("Monat", 1, 12);
     int read_error = first_read_error(0);

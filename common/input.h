@@ -39,6 +39,9 @@ inline int next_char(standard_input) {
     return read_char();
 }
 
+// Only the character just read comes back: glibc steps back over it in its
+// buffer, where any other, or one before the buffer's start, would need
+// storage from the heap.
 inline void unread_char(standard_input, int c) {
     if (c != EOF)
         std::ungetc(c, stdin);

@@ -12,7 +12,7 @@
 static_assert(std::numeric_limits<double>::is_iec559);
 
 int main() {
-    choose_output_buffering();
+    choose_buffering();
     int value = 0;
     int row = 0;
     double umrechnungsfaktor = 0.0;

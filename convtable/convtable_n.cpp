@@ -13,7 +13,7 @@
 static_assert(std::numeric_limits<double>::is_iec559);
 
 int main() {
-    choose_output_buffering();
+    choose_buffering();
     const int rows = 5;
     int value = 0;
     int row = 0;

@@ -4,6 +4,7 @@
 #include "common/input.h"
 #include "common/output.h"
 #include "common/prompt.h"
+#include "shapes/block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,8 @@ void paint_square(block &out, long long rows, unit_run star, unit_run line_end) 
 void paint(shape_spec figure, const char *color) {
     const double r = figure.size / 2.0;
     const long long rows = r + r >= 0.0 ? static_cast<long long>(r + r) + 1 : 0;
-    char storage[1 << 20];
+    // Static: a block this large would not fit every stack.
+    static char storage[output_block_size];
     block out{storage, sizeof storage, 0};
     // Runs longer than a unit buffer are copied in several pieces. A few
     // kilobytes already make a run cost few copies, and keep the figures
@@ -192,7 +194,7 @@ void read_answer(int &answer, long long lowest, long long highest, int &read_err
 }
 
 int main() {
-    choose_output_buffering();
+    choose_buffering();
     int answer = -1;
     const char *color = "";
     shape_spec figure{};

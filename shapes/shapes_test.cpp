@@ -1,4 +1,5 @@
 #include "run.h"
+#include "shapes/block.h"
 #include "stress.h"
 #include "terminal.h"
 
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace testsupport;
@@ -42,26 +44,41 @@ std::string rows(const std::vector<std::string> &pattern, const std::string &col
 }
 
 // The straightforward painter, cell by cell, with the ring test's own
-// arithmetic: what the program must print, however it gets there.
-std::string reference(int shape, int size, const std::string &color) {
+// arithmetic: the figure's cells, '*', ' ' and '\n', in the order in which
+// the program must print them, however it gets there.
+std::string cells(int shape, int size) {
     std::string out;
-    const std::string cell = star(color);
     const double r = size / 2.0;
     for (int row = 0; row <= r + r; ++row) {
         for (int col = 0; col <= r + r; ++col) {
             if (shape == 0) {
                 const double d = std::sqrt((col - r) * (col - r) + (row - r) * (row - r));
-                if (d > r - 0.5 && d < r + 0.5)
-                    out += cell;
-                else
-                    out += ' ';
+                out += d > r - 0.5 && d < r + 0.5 ? '*' : ' ';
             } else if (shape == 1) {
-                out += cell;
+                out += '*';
             }
         }
         out += '\n';
     }
     return out;
+}
+
+// The cells as printed: every asterisk in the colour.
+std::string render(const std::string &figure, const std::string &color) {
+    std::string out;
+    const std::string cell = star(color);
+    for (char c : figure) {
+        if (c == '*')
+            out += cell;
+        else
+            out += c;
+    }
+    return out;
+}
+
+// What the program must print for a figure.
+std::string reference(int shape, int size, const std::string &color) {
+    return render(cells(shape, size), color);
 }
 
 std::string answers(int shape, int size, int color) {
@@ -244,6 +261,86 @@ TEST(Shapes, PaintsFiguresAcrossItsOutputBlocks) {
         RunResult r = run_with_input("shapes", c.input + "q\n");
         EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
         EXPECT_EQ(r.status, 0) << describe(r);
+    }
+}
+
+// Which runs of a figure go on across the end of the painter's block. The
+// painter takes cell after cell into its block and hands the block on, as
+// far as it is filled, once the next cell no longer fits: an asterisk takes
+// `star_bytes`, a blank or a line end one byte.
+struct crossings {
+    bool stars = false;
+    bool blanks = false;
+};
+
+crossings block_crossings(const std::string &figure, std::size_t star_bytes) {
+    crossings found;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < figure.size(); ++i) {
+        const std::size_t width = figure[i] == '*' ? star_bytes : 1;
+        if (output_block_size - used < width) {
+            if (i > 0 && figure[i - 1] == figure[i])
+                (figure[i] == '*' ? found.stars : found.blanks) = true;
+            used = 0;
+        }
+        used += width;
+    }
+    return found;
+}
+
+// A run that goes on across the block's end is cut in two, and each part
+// must land where it belongs, however many cells still fit into the block.
+// The rings here are the first ones, from a size whose figure surely
+// outgrows the block (more cells than the block has bytes) on, in which a
+// run of asterisks, or of blanks, crosses its end.
+TEST(Shapes, PaintsRunsAcrossTheEndOfItsBlock) {
+    const int outgrowing = static_cast<int>(std::sqrt(static_cast<double>(output_block_size)));
+    for (const auto &[answer, color] : {std::pair{0, red}, std::pair{9, none}}) {
+        bool stars = false, blanks = false;
+        for (int size = outgrowing; !stars || !blanks; ++size) {
+            ASSERT_LT(size, outgrowing + 200) << "no ring's runs cross the block's end";
+            const std::string figure = cells(0, size);
+            const crossings crossing = block_crossings(figure, star(color).size());
+            if ((!crossing.stars || stars) && (!crossing.blanks || blanks))
+                continue;
+            stars = stars || crossing.stars;
+            blanks = blanks || crossing.blanks;
+            SCOPED_TRACE(answers(0, size, answer));
+            const std::string expected = pass(render(figure, color)) + goodbye;
+            RunResult r = run_with_input("shapes", answers(0, size, answer) + "q\n");
+            EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
+            EXPECT_EQ(r.status, 0) << describe(r);
+        }
+    }
+}
+
+// A square's block holds as many whole rows as fit, and a row longer than
+// the block is made anew in it for every row: the largest square whose row
+// still fits and the smallest whose row does not, coloured and not. Their
+// figures run to a hundred gigabytes; the first few blocks of each are
+// compared, and then the program is stopped.
+TEST(Shapes, PaintsSquaresWhoseRowsFillTheBlock) {
+    for (const auto &[answer, color] : {std::pair{1, green}, std::pair{9, none}}) {
+        const std::size_t star_bytes = star(color).size();
+        const std::size_t fitting = (output_block_size - 1) / star_bytes; // cells of a row
+        for (const std::size_t row_cells : {fitting, fitting + 1}) {
+            const int size = static_cast<int>(row_cells) - 1;
+            SCOPED_TRACE(answers(1, size, answer));
+            RunOptions options;
+            options.input = answers(1, size, answer) + "q\n";
+            options.max_output = 3 * output_block_size;
+            RunResult r = run("shapes", {}, options);
+            ASSERT_TRUE(r.overflowed) << "stopped short: " << describe(r);
+            std::string row;
+            for (std::size_t i = 0; i < row_cells; ++i)
+                row += star(color);
+            row += '\n';
+            std::string expected = ask_shape + ask_size + ask_color;
+            while (expected.size() < r.out.size())
+                expected += row;
+            expected.resize(r.out.size());
+            EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
+        }
     }
 }
 

@@ -93,7 +93,8 @@ TEST(Suite, ProgramsLinkOnlyTheCLibrary) {
 #endif
 }
 
-// The programs keep everything on the stack: no allocator is even referenced.
+// The programs keep everything on the stack or in static storage: no
+// allocator is even referenced.
 TEST(Suite, ProgramsCallNoAllocator) {
 #ifdef DEMOS_SANITIZE
     GTEST_SKIP() << "the sanitizer runtimes allocate in this build";
@@ -301,6 +302,176 @@ TEST(Suite, EveryPromptReachesAPipeBeforeTheProgramWaits) {
         EXPECT_EQ(session.finish(), 0) << c.name;
         EXPECT_EQ(session.screen(), run_with_input(c.name, typed).out) << c.name;
     }
+}
+
+// Runs that take every program down each of its paths at its heaviest: each
+// ordinary run, into a full disk too; every reader's failed reads; numbers
+// of thousands of digits; thousands of passes; figures of megabytes; the
+// widest table, with amounts of 300 digits.
+struct Trial {
+    std::string name;
+    std::vector<std::string> args;
+    RunOptions options;
+};
+
+std::vector<Trial> heavy_runs() {
+    const auto fed = [](std::string input) {
+        RunOptions options;
+        options.input = std::move(input);
+        return options;
+    };
+    std::vector<Trial> trials;
+    for (const Case &c : ordinary_runs) {
+        trials.push_back({c.name, c.args, fed(c.input)});
+        RunOptions full = fed(c.input);
+        full.stdout_path = "/dev/full";
+        trials.push_back({c.name, c.args, full});
+    }
+    for (const std::string &name : readers) {
+        RunOptions directory, closed;
+        directory.stdin_path = "/";
+        closed.stdin_closed = true;
+        trials.push_back({name, {}, directory});
+        trials.push_back({name, {}, closed});
+    }
+    const std::string nines(5000, '9'), zeros(5000, '0');
+    std::string calculations, figures;
+    for (int i = 0; i < 3000; ++i) {
+        calculations += "0x5A ^ 017\nn\n";
+        figures += std::to_string(i % 3) + " " + std::to_string(i % 40) + " 1\nn\n";
+    }
+    trials.push_back({"daycalc", {nines + "-02-29"}, {}});
+    trials.push_back({"daycalc", {"2024-" + zeros + "2-" + zeros + "29"}, {}});
+    trials.push_back({"monthlen", {}, fed(zeros + "2\n" + nines + "\n")});
+    trials.push_back({"bitcalc", {}, fed(calculations + nines + " | 0x" + nines + "\nq\n")});
+    trials.push_back({"shapes", {}, fed(figures + "q\n")});
+    trials.push_back({"shapes",
+                      {},
+                      fed("0 1025 0\nn\n1 700 1\nn\n7 2000000 2\nn\n1 " + nines + " 0\nn\n" +
+                          zeros + "1 " + zeros + "3 2\nq\n")});
+    trials.push_back({"convtable", {}, fed("1e-300\n")});
+    trials.push_back({"convtable_n", {}, fed("-1e-300\n")});
+    trials.push_back({"convtable", {}, fed("0." + zeros + nines + "e5100\n")});
+    trials.push_back({"convtable_n", {}, fed("0x" + nines + "p-20000\n")});
+    return trials;
+}
+
+std::string what_ran(const Trial &t) {
+    std::string line = t.name;
+    for (const std::string &arg : t.args)
+        line += " " + arg.substr(0, 40);
+    const RunOptions &o = t.options;
+    line += " <" + (o.stdin_closed ? "closed" : o.stdin_path) + " >" + o.stdout_path;
+    line += ", input: ";
+    for (char c : o.input.substr(0, 40))
+        line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return line;
+}
+
+// What a run printed and how it ended, to compare with another run.
+std::string sizes_and_ends(const RunResult &r) {
+    return std::to_string(r.out.size()) + " bytes, " + describe(r);
+}
+
+bool same_run(const RunResult &a, const RunResult &b) {
+    return a.out == b.out && a.err == b.err && a.status == b.status && a.signal == b.signal &&
+           !a.timed_out && !b.timed_out;
+}
+
+// However small the stack it may grow to, a program prints the same and ends
+// the same: nothing large lives on it. Behind qemu-user the limit is the
+// emulator's for its guest, which it raises to 32 pages if asked for less.
+TEST(Suite, ProgramsRunInASmallStack) {
+    std::set<std::string> covered;
+    for (const Trial &t : heavy_runs()) {
+        RunOptions small = t.options;
+        small.stack_limit = 64 << 10;
+        const RunResult usual = run(t.name, t.args, t.options);
+        const RunResult r = run(t.name, t.args, small);
+        EXPECT_TRUE(same_run(r, usual))
+            << what_ran(t) << ": " << sizes_and_ends(r) << " instead of " << sizes_and_ends(usual);
+        covered.insert(t.name);
+    }
+    for (const std::string &name : all_programs())
+        EXPECT_TRUE(covered.contains(name)) << name << " is not checked";
+}
+
+// No program takes memory from the heap, nor has the C library take any on
+// its behalf: with the allocator's stand-in loaded, which tells of every
+// block on standard error, each run prints what it prints without.
+TEST(Suite, ProgramsTakeNothingFromTheHeap) {
+#if defined(DEMOS_MUSL)
+    GTEST_SKIP() << "the programs are static: no library can be loaded into them first";
+#elif !defined(HEAP_REPORT)
+    GTEST_SKIP() << "the sanitizers' allocator stands in for the C library's in this build";
+#else
+    RunOptions watched;
+    watched.preload = HEAP_REPORT;
+    // The stand-in tells of what a tool of the build machine takes, but a
+    // tool of another machine does not load it.
+    if (!emulated()) {
+        const RunResult ls = run("/bin/ls", {"/"}, watched);
+        ASSERT_NE(ls.err.find("heap: malloc("), std::string::npos) << "nothing told: " << ls.err;
+    }
+    for (const Trial &t : heavy_runs()) {
+        watched = t.options;
+        watched.preload = HEAP_REPORT;
+        const RunResult usual = run(t.name, t.args, t.options);
+        const RunResult r = run(t.name, t.args, watched);
+        EXPECT_TRUE(same_run(r, usual))
+            << what_ran(t) << ": " << sizes_and_ends(r) << " instead of " << sizes_and_ends(usual)
+            << "; " << r.err.substr(0, 200);
+    }
+#endif
+}
+
+// A program reads standard input 4096 bytes at a time, on every C library:
+// in `(convtable; cat)`, fed by a pipe, cat gets the same bytes from either
+// build, all from the 4097th on, or from the 8193rd where the answers go on
+// past the first 4096 bytes.
+TEST(Suite, LeavesThePipesNextReaderTheSameBytesOnEveryLibrary) {
+    std::string rest;
+    for (int line = 1; rest.size() < 3 * 4096; ++line)
+        rest += "for the next reader, line " + std::to_string(line) + "\n";
+    const struct {
+        std::string name;
+        std::string answers;
+        std::size_t read; // bytes of the input that the program takes
+    } cases[] = {
+        {"monthlen", "2\n2024\n", 4096},
+        {"bitcalc", "1 & 3\nq\n", 4096},
+        {"shapes", "1 2 0\nq\n", 4096},
+        {"convtable", "30000\n", 4096},
+        {"convtable_n", "30000\n", 4096},
+        {"bitcalc", "1 & 3\nn\n" + std::string(5000, ' ') + "2 | 1\nq\n", 8192},
+    };
+    for (const auto &c : cases) {
+        RunOptions options;
+        options.input = c.answers + rest;
+        options.keep_unread_input = true;
+        const RunResult r = run(c.name, {}, options);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << describe(r);
+        const std::string left = options.input.substr(c.read);
+        EXPECT_EQ(r.unread_input.size(), left.size()) << c.name << ": bytes left unread";
+        EXPECT_TRUE(r.unread_input == left)
+            << c.name << " left other bytes than the last " << left.size();
+    }
+}
+
+// A line typed at a terminal, up to the 4096 bytes of a line that the
+// terminal holds, is read whole: when the program ends, nothing of it is
+// left for the shell, whose next read gets the next line.
+TEST(Suite, ReadsATypedLineWhole) {
+    const std::vector<std::string> words = program_command(program("convtable"));
+    std::vector<std::string> args = {"-c", "\"$@\"; read -r rest; echo \"next: [$rest]\"", "sh"};
+    args.insert(args.end(), words.begin(), words.end());
+    Terminal term("/bin/sh", args);
+    ASSERT_TRUE(term.wait_for("Enter conversion rate (1.00 BTC -> CHF): ")) << term.screen();
+    const std::string line = "30000 " + std::string(4000, '-') + " the end of the line\n";
+    term.type(line + "the line after it\n");
+    EXPECT_EQ(term.finish(), 0);
+    EXPECT_TRUE(term.wait_for("1000 CHF     <-->     0.033333 BTC \r\n", 0s)) << term.screen();
+    EXPECT_TRUE(term.wait_for("next: [the line after it]\r\n", 0s)) << term.screen().substr(4000);
 }
 
 // The manual pages render without a single complaint from either formatter.

@@ -42,15 +42,26 @@ struct RunOptions {
     bool stdin_closed = false;               // the program starts without standard input
     bool stdout_reader_gone = false;         // standard output is a pipe that nobody reads
     std::size_t max_output = 64u << 20;      // the child is killed when it prints more
+    // When not zero, the program's stack may grow to this many bytes and no
+    // further, as under `ulimit -s`; behind an emulator, the guest's stack.
+    std::size_t stack_limit = 0;
+    // When set, this shared library is loaded into the program before all
+    // others (LD_PRELOAD), to stand in for functions of the C library.
+    std::string preload;
+    // The input lies whole in the pipe before the program starts, and what
+    // the program leaves unread of it is kept, as the next reader of the pipe
+    // would get it. The input must fit into an empty pipe.
+    bool keep_unread_input = false;
 };
 
 struct RunResult {
     std::string out;
     std::string err;
-    int status = -1;         // exit status, when the program exited
-    int signal = 0;          // the signal that ended it, else 0
-    bool timed_out = false;  // killed because it ran past the timeout
-    bool overflowed = false; // killed because it printed more than max_output
+    int status = -1;          // exit status, when the program exited
+    int signal = 0;           // the signal that ended it, else 0
+    bool timed_out = false;   // killed because it ran past the timeout
+    bool overflowed = false;  // killed because it printed more than max_output
+    std::string unread_input; // with keep_unread_input: what the program did not read
 };
 
 RunResult run(std::string_view name, const std::vector<std::string> &args,
