@@ -44,12 +44,24 @@ inline void choose_buffering() {
 // written: distinct from every status a program gives on its own.
 inline constexpr int io_failure_status = 2;
 
+// The C library's words for an errno value, as the "C" locale that the
+// programs run in has them. Newer glibc versions look for a translation in
+// strerror even there, and take storage from the heap for the search; the
+// description that they would translate is the same text, and needs none.
+inline const char *reason_text(int reason) {
+#ifdef __GLIBC__
+    if (const char *text = strerrordesc_np(reason))
+        return text;
+#endif
+    return std::strerror(reason);
+}
+
 // One line on standard error: the program, what failed and, where it is
 // known, why (`reason`, an errno value; 0 or less for a reason not known).
 // A reason that did not happen is worse than none.
 inline void report_failure(const char *program, const char *what, int reason) {
     if (reason > 0)
-        std::fprintf(stderr, "%s: %s error: %s\n", program, what, std::strerror(reason));
+        std::fprintf(stderr, "%s: %s error: %s\n", program, what, reason_text(reason));
     else
         std::fprintf(stderr, "%s: %s error\n", program, what);
 }
