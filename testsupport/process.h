@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,19 +16,9 @@ using Clock = std::chrono::steady_clock;
 
 std::chrono::milliseconds time_left(Clock::time_point deadline);
 
-// What a started program gets besides its command and its streams.
-struct ChildSetup {
-    // When not zero, the most its stack may grow to, in bytes, as `ulimit -s`
-    // sets it (in kilobytes) for the commands that a shell starts.
-    std::size_t stack_limit = 0;
-    // Variables, "NAME=value", set in the environment that it inherits.
-    std::vector<std::string> environment;
-};
-
 // Starts `command` with the given descriptors as its standard input, output
 // and error; -1 leaves that stream closed.
-pid_t spawn(const std::vector<std::string> &command, int in, int out, int err,
-            const ChildSetup &setup = {});
+pid_t spawn(const std::vector<std::string> &command, int in, int out, int err);
 
 // Appends what can be read from `fd` now; false once the stream has ended
 // (at its end, or EIO on a terminal whose program has closed its side).

@@ -13,7 +13,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -111,71 +110,12 @@ std::vector<std::string> command_line(std::string_view name, const std::vector<s
     return command;
 }
 
-namespace {
-
-// The parent's environment with the setup's variables in place of any of
-// the same names.
-std::vector<std::string> child_environment(const std::vector<std::string> &added) {
-    std::vector<std::string> variables;
-    for (char **entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable = *entry;
-        const bool replaced = std::any_of(added.begin(), added.end(), [&](const std::string &a) {
-            return variable.substr(0, variable.find('=') + 1) == a.substr(0, a.find('=') + 1);
-        });
-        if (!replaced)
-            variables.emplace_back(variable);
-    }
-    variables.insert(variables.end(), added.begin(), added.end());
-    return variables;
-}
-
-std::vector<char *> c_strings(const std::vector<std::string> &words) {
-    std::vector<char *> pointers;
-    for (const std::string &word : words)
-        pointers.push_back(const_cast<char *>(word.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-// posix_spawn cannot set a limit: a child that needs one sets it itself,
-// between fork and exec, with nothing but system calls.
-pid_t fork_with_limit(char *const argv[], char *const envp[], const int fds[3],
-                      std::size_t stack_limit) {
-    const rlimit limit{static_cast<rlim_t>(stack_limit), static_cast<rlim_t>(stack_limit)};
-    const pid_t pid = fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid > 0)
-        return pid;
-    for (int target = 0; target < 3; ++target) {
-        if (fds[target] == target)
-            fcntl(target, F_SETFD, 0);
-        else if (fds[target] >= 0)
-            dup2(fds[target], target);
-        else
-            close(target);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    if (setrlimit(RLIMIT_STACK, &limit) == 0)
-        execve(argv[0], argv, envp);
-    _exit(127);
-}
-
-} // namespace
-
 // posix_spawn rather than fork: copying a sanitized test's huge address
 // space is slow.
-pid_t spawn(const std::vector<std::string> &command, int in, int out, int err,
-            const ChildSetup &setup) {
-    const int fds[] = {in, out, err};
-    const std::vector<std::string> environment = child_environment(setup.environment);
-    const std::vector<char *> argv = c_strings(command);
-    const std::vector<char *> envp = c_strings(environment);
-    if (setup.stack_limit > 0)
-        return fork_with_limit(argv.data(), envp.data(), fds, setup.stack_limit);
-
+pid_t spawn(const std::vector<std::string> &command, int in, int out, int err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    const int fds[] = {in, out, err};
     for (int target = 0; target < 3; ++target) {
         if (fds[target] >= 0)
             posix_spawn_file_actions_adddup2(&actions, fds[target], target);
@@ -192,8 +132,12 @@ pid_t spawn(const std::vector<std::string> &command, int in, int out, int err,
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
+    std::vector<char *> argv;
+    for (const std::string &word : command)
+        argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    int error = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    int error = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
@@ -229,37 +173,35 @@ int wait_until(pid_t pid, Clock::time_point deadline, bool &timed_out) {
 
 namespace {
 
-// A program of the suite behind an emulator: a limit or a library set up for
-// it would bind the emulator, so the emulator is asked to set it up for the
-// program it runs.
-bool behind_emulator(std::string_view name) {
-    return emulated() && name.find('/') == std::string_view::npos;
-}
-
+// The command that runs the program with the options' stack limit and
+// preloaded library: a shell that sets the limit, as `ulimit -s` does, and
+// env, which sets LD_PRELOAD, start it. Behind an emulator, a limit or a
+// library set up so would bind the emulator, so the emulator is asked to set
+// them up for the program it runs.
 std::vector<std::string> command_for(std::string_view name, const std::vector<std::string> &args,
                                      const RunOptions &options) {
     std::vector<std::string> command = command_line(name, args);
-    if (!behind_emulator(name))
+    std::vector<std::string> setup;
+    if (emulated() && name.find('/') == std::string_view::npos) {
+        if (options.stack_limit > 0)
+            setup.insert(setup.end(), {"-s", std::to_string(options.stack_limit)});
+        if (!options.preload.empty())
+            setup.insert(setup.end(), {"-E", "LD_PRELOAD=" + options.preload});
+        // qemu-user's options for its guest stand before the program's path.
+        const auto path =
+            command.begin() + static_cast<std::ptrdiff_t>(program_command("").size() - 1);
+        command.insert(path, setup.begin(), setup.end());
         return command;
-    // qemu-user's options for its guest, before the program's path.
-    std::vector<std::string> guest;
+    }
     if (options.stack_limit > 0)
-        guest.insert(guest.end(), {"-s", std::to_string(options.stack_limit)});
+        setup.insert(setup.end(),
+                     {"/bin/sh", "-c",
+                      "ulimit -s " + std::to_string(options.stack_limit / 1024) + " && exec \"$@\"",
+                      "sh"});
     if (!options.preload.empty())
-        guest.insert(guest.end(), {"-E", "LD_PRELOAD=" + options.preload});
-    const auto path = command.begin() + static_cast<std::ptrdiff_t>(program_command("").size() - 1);
-    command.insert(path, guest.begin(), guest.end());
+        setup.insert(setup.end(), {"/usr/bin/env", "LD_PRELOAD=" + options.preload});
+    command.insert(command.begin(), setup.begin(), setup.end());
     return command;
-}
-
-ChildSetup setup_for(std::string_view name, const RunOptions &options) {
-    ChildSetup setup;
-    if (behind_emulator(name))
-        return setup;
-    setup.stack_limit = options.stack_limit;
-    if (!options.preload.empty())
-        setup.environment.push_back("LD_PRELOAD=" + options.preload);
-    return setup;
 }
 
 } // namespace
@@ -284,7 +226,7 @@ RunResult run(std::string_view name, const std::vector<std::string> &args,
         close_fd(in.write);
     }
     const pid_t pid = spawn(command_for(name, args, options), options.stdin_closed ? -1 : child_in,
-                            child_out, err.write, setup_for(name, options));
+                            child_out, err.write);
     if (child_in != in.read)
         close_fd(child_in);
     if (child_out != out.write)

@@ -42,8 +42,9 @@ struct RunOptions {
     bool stdin_closed = false;               // the program starts without standard input
     bool stdout_reader_gone = false;         // standard output is a pipe that nobody reads
     std::size_t max_output = 64u << 20;      // the child is killed when it prints more
-    // When not zero, the program's stack may grow to this many bytes and no
-    // further, as under `ulimit -s`; behind an emulator, the guest's stack.
+    // When not zero, the program's stack may grow to this many bytes, a whole
+    // number of KiB, and no further, as under `ulimit -s`; behind an
+    // emulator, the guest's stack.
     std::size_t stack_limit = 0;
     // When set, this shared library is loaded into the program before all
     // others (LD_PRELOAD), to stand in for functions of the C library.
