@@ -221,9 +221,7 @@ int glibc_reading_since(const std::string &text) {
     const bool hex = at(i) == '0' && at(i + 1) == 'x';
     if (hex)
         i += 2;
-    const auto digit = [&](std::size_t k) {
-        return is_digit(at(k)) || (hex && at(k) >= 'a' && at(k) <= 'f');
-    };
+    const auto digit = [&](std::size_t k) { return digit_value(at(k), hex ? 16 : 10) >= 0; };
     std::size_t digits = 0;
     for (; digit(i); ++i)
         ++digits;
@@ -256,7 +254,7 @@ int glibc_reading_since(const std::string &text) {
 template <typename T> void expect_as_library(const std::string &text) {
 #ifdef __GLIBC__
     constexpr bool real = std::is_same_v<T, double>;
-    const int version = running_glibc();
+    static const int version = running_glibc();
     if (real && version < glibc_reading_since(text))
         return;
     const std::string differs =

@@ -331,10 +331,7 @@ TEST(Shapes, PaintsSquaresWhoseRowsFillTheBlock) {
             options.max_output = 3 * output_block_size;
             RunResult r = run("shapes", {}, options);
             ASSERT_TRUE(r.overflowed) << "stopped short: " << describe(r);
-            std::string row;
-            for (std::size_t i = 0; i < row_cells; ++i)
-                row += star(color);
-            row += '\n';
+            const std::string row = render(std::string(row_cells, '*') + '\n', color);
             std::string expected = ask_shape + ask_size + ask_color;
             while (expected.size() < r.out.size())
                 expected += row;
