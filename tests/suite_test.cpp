@@ -38,6 +38,37 @@ std::set<std::string> symbols(const std::string &file, std::vector<std::string> 
     return words_of_lines(nm.out);
 }
 
+// What readelf says of an ELF file's loading: the loader that its header
+// asks for, and the libraries that its dynamic section names (NEEDED).
+struct Linkage {
+    std::string interpreter;
+    std::set<std::string> libraries;
+};
+
+// The text between `open` and the next `]` after it in `line`, if any.
+std::string bracketed(const std::string &line, const std::string &open) {
+    const std::size_t start = line.find(open);
+    if (start == std::string::npos)
+        return "";
+    const std::size_t from = start + open.size();
+    return line.substr(from, line.find(']', from) - from);
+}
+
+Linkage linkage(const std::string &file) {
+    const RunResult readelf = run(READELF_PROGRAM, {"--program-headers", "--dynamic", file});
+    EXPECT_EQ(readelf.status, 0) << file << ": " << describe(readelf);
+    Linkage found;
+    std::stringstream lines(readelf.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (const std::string loader = bracketed(line, "[Requesting program interpreter: ");
+            !loader.empty())
+            found.interpreter = loader;
+        if (line.find("(NEEDED)") != std::string::npos)
+            found.libraries.insert(bracketed(line, "Shared library: ["));
+    }
+    return found;
+}
+
 TEST(Suite, ProgramsLinkOnlyTheCLibrary) {
 #ifdef DEMOS_SANITIZE
     GTEST_SKIP() << "the sanitizer runtimes are linked in this build";
@@ -61,33 +92,19 @@ TEST(Suite, ProgramsLinkOnlyTheCLibrary) {
             EXPECT_FALSE(runtime.contains(symbol)) << name << " carries " << symbol;
     }
 #else
+    // The same reading on every build, native or cross: no loader is started,
+    // and the one loader that a program may name is the one its own header
+    // asks for, whatever the machine.
     for (const std::string &name : all_programs()) {
-#ifdef CROSS_OBJDUMP
-        // ldd starts the program's own loader, which cannot run a binary of
-        // another machine: here the libraries are the program's NEEDED
-        // entries, which name neither the loader nor the vDSO.
-        RunResult objdump = run(CROSS_OBJDUMP, {"--private-headers", program(name)});
-        ASSERT_EQ(objdump.status, 0) << name << ": " << describe(objdump);
-        std::set<std::string> libraries;
-        std::stringstream lines(objdump.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::stringstream fields(line);
-            std::string tag, lib;
-            if (fields >> tag >> lib && tag == "NEEDED")
-                libraries.insert(lib);
-        }
-        EXPECT_TRUE(libraries.contains("libc.so.6")) << name << " does not link the C library";
-        std::set<std::string> allowed = {"libc.so.6"};
-#else
-        RunResult ldd = run("/usr/bin/ldd", {program(name)});
-        ASSERT_EQ(ldd.status, 0) << name << ": " << describe(ldd);
-        const std::set<std::string> libraries = words_of_lines(ldd.out);
-        std::set<std::string> allowed = {"linux-vdso.so.1", "libc.so.6",
-                                         "/lib64/ld-linux-x86-64.so.2"};
-#endif
+        const Linkage found = linkage(program(name));
+        EXPECT_FALSE(found.interpreter.empty()) << name << " names no loader";
+        EXPECT_TRUE(found.libraries.contains("libc.so.6"))
+            << name << " does not link the C library";
+        std::set<std::string> allowed = {"libc.so.6", found.interpreter,
+                                         std::filesystem::path(found.interpreter).filename()};
         if (name == "shapes")
             allowed.insert("libm.so.6");
-        for (const std::string &lib : libraries)
+        for (const std::string &lib : found.libraries)
             EXPECT_TRUE(allowed.contains(lib)) << name << " links " << lib;
     }
 #endif
