@@ -5,12 +5,9 @@
 #include "common/output.h"
 #include "common/prompt.h"
 #include "common/real.h"
+#include "convtable/quotient.h"
 
 #include <cstdio>
-#include <limits>
-
-// A rate of zero must give inf, not a trap: IEEE 754 division makes it so.
-static_assert(std::numeric_limits<double>::is_iec559);
 
 int main() {
     choose_buffering();
@@ -29,8 +26,7 @@ int main() {
 
     for (row = 1; row <= rows; ++row) {
         value += 200;
-        std::printf("%d CHF     <-->     %f BTC \n", value,
-                    static_cast<double>(value) / umrechnungsfaktor);
+        std::printf("%d CHF     <-->     %f BTC \n", value, btc_for(value, umrechnungsfaktor));
     }
     return finish_output("convtable_n", 0, read_error);
 }
