@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -506,6 +508,27 @@ TEST(Suite, ManualPagesLintClean) {
     }
     if (!have_mandoc)
         std::puts("mandoc is not installed: checked with groff alone");
+}
+
+// What the build makes names no folder of the machine that built it, so that
+// two builds of one tree in two folders come out the same; the assertion's
+// report names its source from the top of the tree.
+TEST(Suite, BuildsNameNoFolderOfTheBuildMachine) {
+    std::vector<std::string> files = {DEMOS_BUILD_DIR "/lib/rectang.o",
+                                      DEMOS_BUILD_DIR "/lib/librectang.a"};
+    for (const std::string &name : all_programs())
+        files.push_back(program(name));
+    for (const std::string &file : files) {
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        for (const std::string folder : {DEMOS_SOURCE_DIR, DEMOS_BUILD_DIR})
+            EXPECT_EQ(bytes.find(folder), std::string::npos) << file << " names " << folder;
+        if (file == program("daycalc")) {
+            EXPECT_NE(bytes.find("calendar/daycalc.cpp"), std::string::npos)
+                << file << " does not name its source from the top of the tree";
+        }
+    }
 }
 
 TEST(Suite, InstallPlacesProgramsPagesAndModule) {
