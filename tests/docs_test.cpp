@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -484,22 +485,25 @@ TEST(Documents, AChangedByteFailsTheComparison) {
 }
 
 // The packages that the README has a new user install are this system's
-// own, by their names, and are all there where the suite builds and runs.
+// own, by their names, and are all there where the suite builds and runs. The
+// line is read as CI reads it, lines continued after a backslash included.
 TEST(Documents, PrerequisitesAreInstalledPackages) {
     if (!fs::exists("/usr/bin/dpkg-query"))
         GTEST_SKIP() << "no Debian package system here";
     const std::string install = "apt-get update && apt-get install ";
-    std::size_t lines = 0;
-    for (const Block &block : markdown_blocks(readme)) {
-        if (!block.lines[0].starts_with(install))
-            continue;
-        ++lines;
-        for (const std::string &package : split(block.lines[0].substr(install.size()), ' ')) {
-            const RunResult r =
-                run("/usr/bin/dpkg-query", {"--show", "--showformat=${Status}", package});
-            EXPECT_EQ(r.out, "install ok installed") << package << ": " << r.err;
-        }
+    const RunResult line =
+        run("/bin/sh", {DEMOS_SOURCE_DIR "/tests/readme-command", readme, install});
+    ASSERT_EQ(line.status, 0) << describe(line);
+    ASSERT_TRUE(line.out.starts_with(install)) << line.out;
+    std::stringstream packages(line.out.substr(install.size()));
+    for (std::string package; packages >> package;) {
+        const RunResult r =
+            run("/usr/bin/dpkg-query", {"--show", "--showformat=${Status}", package});
+        EXPECT_EQ(r.out, "install ok installed") << package << ": " << r.err;
     }
+    std::size_t lines = 0;
+    for (const Block &block : markdown_blocks(readme))
+        lines += block.lines[0].starts_with(install);
     EXPECT_EQ(lines, 1u) << readme << " should install the prerequisites in one line";
 }
 
