@@ -2,6 +2,7 @@
 #include "run.h"
 #include "terminal.h"
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -510,6 +511,25 @@ TEST(Suite, ManualPagesLintClean) {
         std::puts("mandoc is not installed: checked with groff alone");
 }
 
+// Whether `bytes` hold the absolute path `folder`, or one below it: where it
+// begins a string, not where a relative path ends in the same letters
+// (modularize/src/ in a tree at /src).
+bool names_path(const std::string &bytes, const std::string &folder) {
+    const auto in_path = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '_' ||
+               c == '-';
+    };
+    for (std::size_t at = bytes.find(folder); at != std::string::npos;
+         at = bytes.find(folder, at + 1)) {
+        const std::size_t end = at + folder.size();
+        const bool starts = at == 0 || !in_path(bytes[at - 1]);
+        const bool ends = end == bytes.size() || bytes[end] == '/' || bytes[end] == '\0';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
 // What the build makes names no folder of the machine that built it, so that
 // two builds of one tree in two folders come out the same; the assertion's
 // report names its source from the top of the tree.
@@ -523,7 +543,7 @@ TEST(Suite, BuildsNameNoFolderOfTheBuildMachine) {
         ASSERT_TRUE(in) << file;
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
         for (const std::string folder : {DEMOS_SOURCE_DIR, DEMOS_BUILD_DIR})
-            EXPECT_EQ(bytes.find(folder), std::string::npos) << file << " names " << folder;
+            EXPECT_FALSE(names_path(bytes, folder)) << file << " names " << folder;
         if (file == program("daycalc")) {
             EXPECT_NE(bytes.find("calendar/daycalc.cpp"), std::string::npos)
                 << file << " does not name its source from the top of the tree";
