@@ -54,7 +54,8 @@ std::string bracketed(const std::string &line, const std::string &open) {
     return line.substr(from, line.find(']', from) - from);
 }
 
-Linkage linkage(const std::string &file) {
+// Unused in the musl build, whose programs are static.
+[[maybe_unused]] Linkage linkage(const std::string &file) {
     const RunResult readelf = run(READELF_PROGRAM, {"--program-headers", "--dynamic", file});
     EXPECT_EQ(readelf.status, 0) << file << ": " << describe(readelf);
     Linkage found;
