@@ -4,7 +4,7 @@
 #include "common/input.h"
 #include "common/output.h"
 #include "common/prompt.h"
-#include "shapes/block.h"
+#include "shapes/buffer_sizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,10 +154,8 @@ void paint(shape_spec figure, const char *color) {
     // Static: a block this large would not fit every stack.
     static char storage[output_block_size];
     block out{storage, sizeof storage, 0};
-    // Runs longer than a unit buffer are copied in several pieces. A few
-    // kilobytes already make a run cost few copies, and keep the figures
-    // that cross these capacities small enough to check cell by cell.
-    char blanks[1 << 11];
+    // Blanks or line ends, and asterisks: see buffer_sizes.h.
+    char blanks[blank_buffer_size];
     if (figure.shape != OVAL && figure.shape != RECTANGLE) {
         append_units(out, fill_units(blanks, sizeof blanks, "\n", rows), rows);
         write_block(out);
@@ -165,7 +163,7 @@ void paint(shape_spec figure, const char *color) {
     }
     char cell[16];
     std::snprintf(cell, sizeof cell, "%s*%s", color, reset);
-    char stars[1 << 13];
+    char stars[star_buffer_size];
     const unit_run star = fill_units(stars, sizeof stars, cell, rows);
     const unit_run line_end = {"\n", 1, 1};
     if (figure.shape == OVAL) {
