@@ -30,7 +30,8 @@ int parse_operand(const char *token) {
     return static_cast<int>(value);
 }
 
-// An unknown operator is reported, and its result is 0.
+// An unknown operator is reported, by the function's one output, and its
+// result is 0.
 int bit_operation(bit_expression e) {
     switch (e.op) {
     case '&':
@@ -66,17 +67,29 @@ void print_binary(std::uint32_t value) {
     std::fwrite(text, 1, sizeof text, stdout);
 }
 
-void print_bit_operation_bin(bit_expression e, int result) {
+// Each call that prints may write, and a write that fails is kept in
+// `write_error` before the next call can change errno.
+void print_bit_operation_bin(bit_expression e, int result, int &write_error) {
     std::puts("Bin:");
+    write_error = first_write_error(write_error);
     print_binary(static_cast<std::uint32_t>(e.left));
+    write_error = first_write_error(write_error);
     std::putchar('\n');
+    write_error = first_write_error(write_error);
     print_binary(static_cast<std::uint32_t>(e.right));
+    write_error = first_write_error(write_error);
     std::printf(" %c\n", e.op);
+    write_error = first_write_error(write_error);
     std::puts("-----------------------------------");
+    write_error = first_write_error(write_error);
     print_binary(static_cast<std::uint32_t>(result));
+    write_error = first_write_error(write_error);
     std::putchar('\n');
+    write_error = first_write_error(write_error);
 }
 
+// The hexadecimal and the decimal display print with one call each, whose
+// failure the entry function takes right after it.
 void print_bit_operation_hex(bit_expression e, int result) {
     std::printf("\nHex:\n0x%x %c 0x%x\n0x%x\n", static_cast<unsigned>(e.left), e.op,
                 static_cast<unsigned>(e.right), static_cast<unsigned>(result));
@@ -114,8 +127,9 @@ int main() {
     char op = '\0';
     bool first_pass = true;
     int read_error = 0;
+    int write_error = 0;
     do {
-        show_prompt("Geben sie die Bit-Operation ein:\n");
+        show_prompt("Geben sie die Bit-Operation ein:\n", write_error);
         const int items = read_expression(first, op, second);
         read_error = first_read_error(read_error);
         // Later passes reuse what an earlier one read; the first has nothing
@@ -123,11 +137,14 @@ int main() {
         if (items == 3 || !first_pass) {
             const bit_expression e{parse_operand(first), parse_operand(second), op};
             const int result = bit_operation(e);
-            print_bit_operation_bin(e, result);
+            write_error = first_write_error(write_error);
+            print_bit_operation_bin(e, result, write_error);
             print_bit_operation_hex(e, result);
+            write_error = first_write_error(write_error);
             print_bit_operation_dec(e, result);
+            write_error = first_write_error(write_error);
         }
         first_pass = false;
-    } while (continue_or_quit(read_error));
-    return finish_output("bitcalc", 0, read_error);
+    } while (continue_or_quit(read_error, write_error));
+    return finish_output("bitcalc", 0, read_error, write_error);
 }

@@ -93,6 +93,7 @@ TEST(Bitcalc, ConvertsOperandsAndEvaluates) {
         {"0x0x1F ^ 0x", {31, '^', 0, 31}},
         {"0x0X5 | 0x-0x5", {5, '|', -5, -1}}, // a second prefix, after the sign
         {"0x0x-5 | 0", {0, '|', 0, 0}},
+        {"0x0x0x5 | 0x-0x0x5", {0, '|', 0, 0}}, // a third prefix is the digit 0
         {"0x-1 & 012", {-1, '&', 10, 10}},
         {"00 | 019", {0, '|', 1, 1}},
         {"42 ^ 123abc", {42, '^', 123, 81}},

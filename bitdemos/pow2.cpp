@@ -26,5 +26,6 @@ int main() {
         std::printf("%d is a power of 2\n", candidate);
     else
         std::printf("%d is not a power of 2\n", candidate);
-    return finish_output("pow2", 0);
+    const int write_error = first_write_error(0);
+    return finish_output("pow2", 0, 0, write_error);
 }

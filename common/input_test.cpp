@@ -1,6 +1,9 @@
-// The project's readers: what they make of a text, as their documents say,
-// and beside that the C library's own scan, wherever glibc's versions agree
-// on it, so that a library that reads a text otherwise shows up.
+// The project's readers: what they make of a text. The reading of a real
+// number is the C standard's "%lf", and the table of texts, the values read
+// and what each leaves unread is its contract, whichever C library runs the
+// test. Beside it the C library is asked only where the standard leaves it
+// no choice and every glibc since 2.36 answers alike: how far its strtod
+// reads a text as a number, and the value of a whole number, however long.
 #include "common/input.h"
 #include "common/real.h"
 #include "stress.h"
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -107,139 +111,214 @@ struct Documented {
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-// The reading of the C standard, which the newest glibc and musl share: a
-// number must be whole, its exponent with a digit, a NaN's parentheses
-// closed, and the character where the text stops being one stays unread,
-// but inside a word.
+// How far the running C library's strtod reads `text` as a number, and the
+// number: the standard fixes both, and every glibc since 2.36 gives them.
+struct Converted {
+    std::size_t read; // 0 where it finds no number
+    double value;
+};
+
+Converted library_strtod(const std::string &text) {
+    char *end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return {static_cast<std::size_t>(end - text.c_str()), value};
+}
+
+// What the standard says of the reader beside strtod, on any text: the
+// reader takes the longest text that can still begin a number, so whatever
+// strtod reads as one lies within it, and what it took is a number exactly
+// when strtod reads all of it, with the same value. "" where that holds.
+std::string strtod_disagreement(const std::string &text) {
+    const Reading<double> got = project_real(text);
+    const std::size_t taken = text.size() - got.unread.size();
+    const Converted library = library_strtod(text);
+    const bool whole = library.read > 0 && library.read == taken;
+    if (library.read <= taken && got.found == whole &&
+        (!got.found || same_number(got.value, library.value)))
+        return "";
+    char value[64];
+    std::snprintf(value, sizeof value, "%a", library.value);
+    return "\"" + shown(text) + "\": the reader took " + std::to_string(taken) + " characters, " +
+           (got.found ? "a number" : "no number") + "; strtod reads " +
+           std::to_string(library.read) + ", " + value;
+}
+
+// The reading of the C standard, which musl's own scan shares but for a
+// NaN's sign: white space, a sign, then a number that must be whole, its
+// exponent with a digit, hexadecimal digits after 0x, a word spelled out, a
+// NaN's parentheses closed. The character where the text stops being one
+// stays unread, wherever it comes, and all before it is used up, number or
+// not.
+const Documented documented[] = {
+    // Plain numbers, their signs and blanks.
+    {"", {}, ""},
+    {" ", {}, ""},
+    {"\n\t\v\f\r 42", 42.0, ""},
+    {"30000", 30000.0, ""},
+    {"-100", -100.0, ""},
+    {"+.5", 0.5, ""},
+    {"-0", -0.0, ""},
+    {"+0", 0.0, ""},
+    {"-0.0e5", -0.0, ""},
+    {"1.", 1.0, ""},
+    {".5", 0.5, ""},
+    {"00012", 12.0, ""},
+    {"1.2.3", 1.2, ".3"},
+    {"30000,5", 30000.0, ",5"},
+    {"1e5", 1e5, ""},
+    {"1e5.3", 1e5, ".3"},
+    {"1.5e+07x", 1.5e7, "x"},
+    {"1e+0x", 1.0, "x"},
+    {"0.e5", 0.0, ""},
+    {"1p3", 1.0, "p3"},
+    {"\xff\x80", {}, "\xff\x80"},
+    {"1\xff", 1.0, "\xff"},
+    // A sign alone is used up.
+    {"-", {}, ""},
+    {"- 1", {}, " 1"},
+    {"+-1", {}, "-1"},
+    {"-+1", {}, "+1"},
+    {"--1", {}, "-1"},
+    // A point, or an exponent's letter and its sign, without a digit.
+    {".", {}, ""},
+    {"-.", {}, ""},
+    {".e", {}, "e"},
+    {"-.e", {}, "e"},
+    {"-.e1", {}, "e1"},
+    {"e", {}, "e"},
+    {"E5", {}, "E5"},
+    {"1e", {}, ""},
+    {"1E+", {}, ""},
+    {"1e-", {}, ""},
+    {"1.e", {}, ""},
+    {"9e", {}, ""},
+    {"0e", {}, ""},
+    {".5e", {}, ""},
+    {"1ex", {}, "x"},
+    {"3e+x", {}, "x"},
+    {"1e+-3", {}, "-3"},
+    {"1e--", {}, "-"},
+    // Hexadecimal numbers.
+    {"0x7530", 30000.0, ""},
+    {"0X1P1", 2.0, ""},
+    {"-0x1p1", -2.0, ""},
+    {"0x1p4", 16.0, ""},
+    {"0x1p-3", 0.125, ""},
+    {"0x.8", 0.5, ""},
+    {"0x.8p1", 1.0, ""},
+    {"0x.1p-1", 0.03125, ""},
+    {"0x1.p3", 8.0, ""},
+    {"0x1.", 1.0, ""},
+    {"0xA", 10.0, ""},
+    {"0xF", 15.0, ""},
+    {"0XaBcDeF", 0xabcdef, ""},
+    {"0xF.Fp0", 15.9375, ""},
+    {"0x1.8e3", 0x1.8e3p0, ""},
+    {"0x1e+3", 30.0, "+3"},
+    {"0x1g", 1.0, "g"},
+    {"0x1.8.1", 1.5, ".1"},
+    {"00x1", 0.0, "x1"},
+    {".0x1", 0.0, "x1"},
+    {"0.x1", 0.0, "x1"},
+    {"0x0.p1", 0.0, ""},
+    // ... with a binary exponent's letter, and its sign, without a digit.
+    {"0x1p", {}, ""},
+    {"0x1.8p", {}, ""},
+    {"0x1P+", {}, ""},
+    {"0xffp", {}, ""},
+    {"0x1.8px", {}, "x"},
+    {"0x1p+-", {}, "-"},
+    {"0x1p-g", {}, "g"},
+    {"0x1.8p-q", {}, "q"},
+    // Hexadecimal text without a digit.
+    {"0x", {}, ""},
+    {"-0x", {}, ""},
+    {"0xg", {}, "g"},
+    {"-0xg", {}, "g"},
+    {"0x-1", {}, "-1"},
+    {"0x+1", {}, "+1"},
+    {"0xp1", {}, "p1"},
+    {"0x.", {}, ""},
+    {"-0x.", {}, ""},
+    {"0x.p", {}, "p"},
+    {"0x.p1", {}, "p1"},
+    {"-0x.p1", {}, "p1"},
+    {"0x..", {}, "."},
+    {"0x.g", {}, "g"},
+    // Words, whole, in any case.
+    {"inf", infinity, ""},
+    {"-inf", -infinity, ""},
+    {"+INF", infinity, ""},
+    {"InFZ", infinity, "Z"},
+    {"infx", infinity, "x"},
+    {"INFx", infinity, "x"},
+    {"inf(9", infinity, "(9"},
+    {"infinity", infinity, ""},
+    {"-Infinity", -infinity, ""},
+    {"iNfInItY", infinity, ""},
+    {"INFINITYx", infinity, "x"},
+    {"infinityy", infinity, "y"},
+    {"infinity!", infinity, "!"},
+    // ... and cut short: the character that breaks one off stays unread.
+    {"i", {}, ""},
+    {"in", {}, ""},
+    {"inx", {}, "x"},
+    {"in fin", {}, " fin"},
+    {"infi", {}, ""},
+    {"infin", {}, ""},
+    {"infinit", {}, ""},
+    {"infinZZ", {}, "ZZ"},
+    {"infiX", {}, "X"},
+    {"infinitZ", {}, "Z"},
+    {"n", {}, ""},
+    {"na", {}, ""},
+    {"naZZ", {}, "ZZ"},
+    {"NAz", {}, "z"},
+    {"n 9", {}, " 9"},
+    // A NaN, with what its parentheses may hold, and its sign.
+    {"nan", nan_value, ""},
+    {"NaN", nan_value, ""},
+    {"-nan", -nan_value, ""},
+    {"+nan", nan_value, ""},
+    {"-nanQ", -nan_value, "Q"},
+    {"nan1", nan_value, "1"},
+    {"nan)", nan_value, ")"},
+    {"nan()", nan_value, ""},
+    {"nan(x)", nan_value, ""},
+    {"nan(x)Z", nan_value, "Z"},
+    {"NAN(_a9)", nan_value, ""},
+    {"nan(1e5)", nan_value, ""},
+    {"-nan(0)Z", -nan_value, "Z"},
+    // ... and parentheses not closed so: the character that shows it
+    // stays unread.
+    {"nan(", {}, ""},
+    {"-NAN(", {}, ""},
+    {"nan(x", {}, ""},
+    {"nan(x;rest", {}, ";rest"},
+    {"nan(x y)", {}, " y)"},
+    {"nan(((", {}, "(("},
+    {"nan(-1)", {}, "-1)"},
+    // Exponents past every bound, after leading zeros, and just past the
+    // largest double.
+    {"0.01e-99999999999999999999", 0.0, ""},
+    {"0.01e99999999999999999999", infinity, ""},
+    {"-00.00100e-99999999999999999999x", -0.0, "x"},
+    {"0x0.01p-99999999999999999999", 0.0, ""},
+    {"0x1.8p1024", infinity, ""},
+    {"0x1.fffffffffffffp1023", std::numeric_limits<double>::max(), ""},
+    {"0x1.fffffffffffff8p1023", infinity, ""},
+    {"0x.ffffffffffffffp1024", infinity, ""},
+};
+
 TEST(RealReader, ReadsTheDocumentedNumbers) {
-    const Documented cases[] = {
-        // An exponent's letter, and its sign, without a digit after them.
-        {"1e", {}, ""},
-        {"1E+", {}, ""},
-        {"1e-", {}, ""},
-        {"1.e", {}, ""},
-        {"9e", {}, ""},
-        {"0e", {}, ""},
-        {"1ex", {}, "x"},
-        {"3e+x", {}, "x"},
-        {"1e+-3", {}, "-3"},
-        {".5e", {}, ""},
-        {"0x1p", {}, ""},
-        {"0x1.8p", {}, ""},
-        {"0x1P+", {}, ""},
-        {"0xffp", {}, ""},
-        {"0x1p-g", {}, "g"},
-        // Hexadecimal text without a digit.
-        {"0x.", {}, ""},
-        {"-0x.", {}, ""},
-        {"0x.p1", {}, "p1"},
-        {"0x..", {}, "."},
-        {"0x", {}, ""},
-        {"0xg", {}, "g"},
-        // A NaN, with what its parentheses may hold, and its sign.
-        {"nan(x)Z", nan_value, "Z"},
-        {"nan()", nan_value, ""},
-        {"NAN(_a9)", nan_value, ""},
-        {"nan(1e5)", nan_value, ""},
-        {"nan(", {}, ""},
-        {"nan(x", {}, ""},
-        {"nan(x;rest", {}, "rest"},
-        {"nan(x y)", {}, "y)"},
-        {"nan(((", {}, "("},
-        {"-nan(0)Z", -nan_value, "Z"},
-        {"nan", nan_value, ""},
-        {"nan)", nan_value, ")"},
-        {"-nan", -nan_value, ""},
-        // Words, whole and cut short.
-        {"inf", infinity, ""},
-        {"infinity", infinity, ""},
-        {"INFx", infinity, "x"},
-        {"-Infinity", -infinity, ""},
-        {"infin", {}, ""},
-        {"infinZZ", {}, "Z"},
-        {"na", {}, ""},
-        // Whole numbers, and text that is none.
-        {"1e5", 1e5, ""},
-        {"1.5e+07x", 1.5e7, "x"},
-        {"0x1p4", 16.0, ""},
-        {"0x.8", 0.5, ""},
-        {"0x.8p1", 1.0, ""},
-        {"0xA", 10.0, ""},
-        {"0XaBcDeF", 0xabcdef, ""},
-        {"0xF.Fp0", 15.9375, ""},
-        {"00x1", 0.0, "x1"},
-        {"-", {}, ""},
-        {"- 1", {}, " 1"},
-        {".", {}, ""},
-        {"-.e1", {}, "e1"},
-        // Exponents past every bound, after leading zeros, and just past the
-        // largest double.
-        {"0.01e-99999999999999999999", 0.0, ""},
-        {"0.01e99999999999999999999", infinity, ""},
-        {"-00.00100e-99999999999999999999x", -0.0, "x"},
-        {"0x0.01p-99999999999999999999", 0.0, ""},
-        {"0x1.8p1024", infinity, ""},
-        {"0x1.fffffffffffffp1023", std::numeric_limits<double>::max(), ""},
-        {"0x1.fffffffffffff8p1023", infinity, ""},
-        {"0x.ffffffffffffffp1024", infinity, ""},
-    };
-    for (const Documented &c : cases) {
+    for (const Documented &c : documented) {
         const Reading<double> expected{c.value.has_value(), c.value.value_or(0.0), c.unread};
         EXPECT_EQ(difference(c.text, project_real(c.text), expected), "");
     }
 }
 
-// The glibc version whose reading the readers were last held against, and
-// the running one, as major * 1000 + minor.
-constexpr int newest_known_glibc = 2043;
-
-#ifdef __GLIBC__
-int running_glibc() {
-    int major = 0;
-    int minor = 0;
-    std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor);
-    return major * 1000 + minor;
-}
-#endif
-
-// The first glibc that reads `text` as the readers do. Before 2.43, glibc
-// took an exponent's letter without digits for no exponent, and `0x.` for
-// 0; before 2.41, it took nothing in parentheses after `nan`. Every glibc
-// since 2.36 reads all other text alike.
-int glibc_reading_since(const std::string &text) {
-    const auto at = [&](std::size_t i) {
-        const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : int{c};
-    };
-    std::size_t i = 0;
-    while (is_space(at(i)))
-        ++i;
-    if (at(i) == '+' || at(i) == '-')
-        ++i;
-    if (at(i) == 'n' && at(i + 1) == 'a' && at(i + 2) == 'n' && at(i + 3) == '(')
-        return 2041;
-    const bool hex = at(i) == '0' && at(i + 1) == 'x';
-    if (hex)
-        i += 2;
-    const auto digit = [&](std::size_t k) { return digit_value(at(k), hex ? 16 : 10) >= 0; };
-    std::size_t digits = 0;
-    for (; digit(i); ++i)
-        ++digits;
-    const bool point = at(i) == '.';
-    if (point)
-        for (++i; digit(i); ++i)
-            ++digits;
-    if (digits == 0)
-        return hex && point ? 2043 : 0;
-    if (at(i) != (hex ? 'p' : 'e'))
-        return 0;
-    ++i;
-    if (at(i) == '+' || at(i) == '-')
-        ++i;
-    return is_digit(at(i)) ? 0 : 2043;
-}
-
-// The library's scan is compared on glibc, whose version tells how it reads.
+// The library's scan and strtod are compared on glibc, whose versions since
+// 2.36 all read the texts compared here alike.
 #ifdef __GLIBC__
 #define REQUIRE_REFERENCE_SCAN()
 #else
@@ -247,57 +326,39 @@ int glibc_reading_since(const std::string &text) {
 #endif
 
 // Compares a reader with the running glibc's scan, "%lf" or "%lld", on a
-// text that this glibc reads as the readers do, going by its version. Where
-// a glibc newer than the newest known one reads a text otherwise, the text
-// is named, not failed: the documented reading holds, and the library may
-// have moved.
+// text that the standard reads one way only, and every glibc since 2.36
+// alike: for "%lf", a whole number and what cannot go on with it.
 template <typename T> void expect_as_library(const std::string &text) {
 #ifdef __GLIBC__
-    constexpr bool real = std::is_same_v<T, double>;
-    static const int version = running_glibc();
-    if (real && version < glibc_reading_since(text))
-        return;
     const std::string differs =
-        real ? difference(text, project_real(text), library_scan<double>(text, "%lf"))
-             : difference(text, project_integer(text), library_scan<long long>(text, "%lld"));
-    if (differs.empty())
-        return;
-    if (version <= newest_known_glibc)
-        ADD_FAILURE() << differs << ", as glibc " << gnu_get_libc_version() << " reads it";
-    else
-        std::printf("glibc %s reads otherwise: %s\n", gnu_get_libc_version(), differs.c_str());
+        std::is_same_v<T, double>
+            ? difference(text, project_real(text), library_scan<double>(text, "%lf"))
+            : difference(text, project_integer(text), library_scan<long long>(text, "%lld"));
+    EXPECT_EQ(differs, "") << "as glibc " << gnu_get_libc_version() << " reads it";
 #else
     (void)text;
 #endif
 }
 
-TEST(RealReader, ReadsWhatTheLibraryScanReads) {
+// Every text of the documented reading, beside strtod's.
+TEST(RealReader, ReadsWhereStrtodReadsANumber) {
+    REQUIRE_REFERENCE_SCAN();
+    for (const Documented &c : documented)
+        EXPECT_EQ(strtod_disagreement(c.text), "");
+}
+
+// Whole numbers, as the library's scan reads them: ranges, overflow,
+// underflow, subnormals, the ends of double, and halfway cases, ties to even
+// and just off them.
+TEST(RealReader, ReadsWholeNumbersAsTheLibraryScan) {
     REQUIRE_REFERENCE_SCAN();
     const char *const cases[] = {
-        // Plain numbers, their signs and blanks.
-        "", " ", "\n\t\v\f\r 42", "30000", "-100", "+.5", "-0", "+0", "-0.0e5", "1.", ".5", "00012",
-        "1.2.3", "30000,5", "- 1", "+-1", "-+1", "--1",
-        // Text that only begins to be a number.
-        ".", "-.", ".e", "-.e", "e", "E5", "1e", "1ex", "3e+x", "1e-", "1E+", "1.e", ".5e", "9e",
-        "1e+-3", "1e--", "1e+0x", "1e5.3", "1.5e+07x", "1p3", "0.e5",
-        // Hexadecimal numbers.
-        "0x7530", "0X1P1", "-0x1p1", "0x1.8p", "0x1.8px", "0x1p", "0x1P+", "0x1p+-", "0x1p-g",
-        "0x1p-3", "0x1.8e3", "0x1e+3", "0x1g", "0x1.", "0x1.p3", "0x.8", "0x.1p-1", "0xffp",
-        "0x1.8.1", "00x1", ".0x1", "0.x1", "0x-1", "0x+1", "0xA", "0xF", "0XaBcDeF",
-        // Hexadecimal text with no digits.
-        "0x", "-0x", "0xg", "-0xg", "0xp1", "0x.", "-0x.", "0x.p1", "-0x.p1", "0x.p", "0x..",
-        "0x.g", "0x0.p1",
-        // Words, whole, cut short and misspelled.
-        "inf", "-inf", "+INF", "InFZ", "infx", "inf(9", "infinity", "-Infinity", "iNfInItY",
-        "INFINITYx", "infinityy", "i", "in", "inx", "in fin", "infi", "infin", "infinit", "infinZZ",
-        "infiX", "infinitZ", "nan", "NaN", "-nan", "+nan", "-NAN(", "nan(", "nan()", "nan(x",
-        "nan(x)", "nan(_a9)", "nan1", "n", "na", "naZZ", "NAz", "n 9", "nan)", "nan(x)Z",
-        "nan(1e5)", "nan(x;rest", "nan(x y)", "nan(((", "-nan(0)Z",
-        // Ranges: overflow, underflow, subnormals, the ends of double.
-        "1e308", "1.7976931348623157e308", "1.7976931348623159e308", "1e309", "-1e400", "1e-300",
-        "2.2250738585072014e-308", "5e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
-        "1e-400", "-1e-400", "0x1p-1074", "0x1p-1075", "0x1.0000000000000000000000000001p-1075",
-        "0x3p-1076", "0x1.fffffffffffffp1023", "0x1.fffffffffffff8p1023", "0x1p1024", "0x1.8p1024",
+        "30000", "-100", "+.5", "-0", "1.", "00012", "1.2.3", "30000,5", "1e5.3", "0x7530", "0X1P1",
+        "-0x1p1", "0x1.8e3", "0xF.Fp0", "-0x.8p1x", "1e308", "1.7976931348623157e308",
+        "1.7976931348623159e308", "1e309", "-1e400", "1e-300", "2.2250738585072014e-308", "5e-324",
+        "2.4703282292062327e-324", "2.4703282292062328e-324", "1e-400", "-1e-400", "0x1p-1074",
+        "0x1p-1075", "0x1.0000000000000000000000000001p-1075", "0x3p-1076",
+        "0x1.fffffffffffffp1023", "0x1.fffffffffffff8p1023", "0x1p1024", "0x1.8p1024",
         "1e999999999999", "1e-999999999999", "-1e99999999999999999999999999",
         "1e-99999999999999999999999999", "0e99999999999999999999999999", "0x1p99999999999999999999",
         "0x1p-99999999999999999999", "0.01e-99999999999999999999",
@@ -306,9 +367,7 @@ TEST(RealReader, ReadsWhatTheLibraryScanReads) {
         "9007199254740993", "9007199254740993.0000000000000000000000000001", "9007199254740995",
         "0x1.fffffffffffff8p0", "0x1.fffffffffffff80000000000000000000000000000001p0",
         "0x1.fffffffffffff7fffffffffffffffffffffffffffffffp0", "0x20000000000001",
-        "0x20000000000003",
-        // Bytes that are no part of any number.
-        "\xff\x80", "1\xff"};
+        "0x20000000000003"};
     for (const char *text : cases)
         expect_as_library<double>(text);
 }
@@ -392,9 +451,12 @@ std::string number_like_text(Random &random) {
     return text;
 }
 
-TEST(RealReader, AgreesWithTheLibraryScanOnRandomText) {
+// On text made of those pieces, the reader and strtod agree on what a number
+// is, and on its value.
+TEST(RealReader, AgreesWithStrtodOnRandomText) {
     REQUIRE_REFERENCE_SCAN();
-    stress(16, 20000, [](Random &random) { expect_as_library<double>(number_like_text(random)); });
+    stress(16, 20000,
+           [](Random &random) { EXPECT_EQ(strtod_disagreement(number_like_text(random)), ""); });
 }
 
 // Long strings of decimal or hexadecimal digits with an exponent, around the

@@ -66,24 +66,38 @@ inline void report_failure(const char *program, const char *what, int reason) {
         std::fprintf(stderr, "%s: %s error\n", program, what);
 }
 
+// Marks a write that failed without leaving its reason in errno.
+inline constexpr int unknown_write_error = -1;
+
+// The first write to standard output that failed: `seen` if an earlier one
+// failed already, else, if the call just made failed to write, its errno
+// (unknown_write_error if it left none), else 0. Called right after every
+// call that may write to standard output, before any other call can change
+// errno: the stream keeps only an error flag, and a failed write's reason is
+// gone once the next call that sets errno has run.
+inline int first_write_error(int seen) {
+    if (seen != 0 || !std::ferror(stdout))
+        return seen;
+    return errno != 0 ? errno : unknown_write_error;
+}
+
 // Flushes standard output and gives `status` back if all of it was written
 // and no read failed. Otherwise, after the last output, it reports each
 // failure on standard error, the failed read (`read_error`: 0 for none, else
-// as first_read_error gives it) first, and gives io_failure_status: a lost
-// input or output is never reported as success.
-//
-// Output lost in mid-run leaves only the stream's error flag behind: the
-// errno of the write that failed is gone by the end, so such a loss is
-// reported without a reason unless the final flush fails too and gives its
-// own.
-inline int finish_output(const char *program, int status, int read_error = 0) {
+// as first_read_error gives it) first, then the first failed write
+// (`write_error`, as first_write_error gives it, or this final flush's own),
+// and gives io_failure_status: a lost input or output is never reported as
+// success. A program that kept every write's failure in `write_error` has
+// the reason of each lost output named.
+inline int finish_output(const char *program, int status, int read_error = 0, int write_error = 0) {
+    // A failure that a program did not keep is left without a reason, rather
+    // than given one that some other call left in errno.
     errno = 0;
-    const bool flushed = std::fflush(stdout) == 0;
-    const int write_error = flushed ? 0 : errno;
-    const bool written = flushed && !std::ferror(stdout);
+    std::fflush(stdout);
+    write_error = first_write_error(write_error);
     if (read_error != 0)
         report_failure(program, "read", read_error);
-    if (!written)
+    if (write_error != 0)
         report_failure(program, "write", write_error);
-    return read_error != 0 || !written ? io_failure_status : status;
+    return read_error != 0 || write_error != 0 ? io_failure_status : status;
 }

@@ -1,6 +1,17 @@
-// Floating-point numbers read as the C standard's scan "%lf" reads them, with
-// the newest glibc's choices where the standard leaves room, whatever library
-// the programs run on: the same text gives the same number everywhere.
+// Floating-point numbers read as the C standard's scan "%lf" reads them,
+// whatever library the programs run on: the same text gives the same number,
+// and leaves the same rest unread, everywhere. The standard (C11 and C17
+// 7.21.6.2 with strtod's 7.22.1.3, C23 7.23.6.2 and 7.24.1.5) fixes which
+// text is read and what stays unread, and, for doubles as IEEE 754 has them,
+// the value of every number, but for three choices that it leaves to the
+// library, which the reader makes so: a NaN keeps the sign written before it,
+// as with glibc (musl drops it); the characters in `nan(...)` mean nothing,
+// every NaN being the same quiet one, as with musl (glibc's strtod takes
+// digits there for the NaN's payload, which no printed NaN shows); and a
+// number of more significant digits than DECIMAL_DIG, which the standard lets
+// come out as either double next to it, is rounded correctly, as every
+// shorter one must be, and as both libraries round it. These are the only
+// ones.
 #pragma once
 
 #include "common/input.h"
@@ -194,11 +205,15 @@ inline double binary_value(const mantissa &m, long long exponent) {
 }
 
 // Matches the rest of a word, in either case. A character that does not fit
-// is used up with the word.
+// stays unread, as after every other text that cannot go on.
 template <typename Input> bool read_word(Input &in, const char *rest) {
-    for (; *rest != '\0'; ++rest)
-        if (!same_letter(next_char(in), *rest))
+    for (; *rest != '\0'; ++rest) {
+        const int c = next_char(in);
+        if (!same_letter(c, *rest)) {
+            unread_char(in, c);
             return false;
+        }
+    }
     return true;
 }
 
@@ -209,7 +224,7 @@ constexpr bool is_nan_character(int c) {
 
 // After `nan`: nothing more, or `(`, letters, digits and `_`, and `)`. A
 // parenthesis that is not closed so makes no number, and the character where
-// that shows is used up, as inside a word.
+// that shows stays unread.
 template <typename Input> bool read_nan_tail(Input &in) {
     int c = next_char(in);
     if (c != '(') {
@@ -219,7 +234,10 @@ template <typename Input> bool read_nan_tail(Input &in) {
     do
         c = next_char(in);
     while (is_nan_character(c));
-    return c == ')';
+    if (c == ')')
+        return true;
+    unread_char(in, c);
+    return false;
 }
 
 // Reads a floating-point number as the scan "%lf" does: white space skipped,
@@ -229,9 +247,10 @@ template <typename Input> bool read_nan_tail(Input &in) {
 // the text can still begin a number, and the text read must be a whole
 // number: the mantissa needs a digit, and an exponent's letter a digit after
 // it and its sign, so `1e`, `.5e`, `0x.` and `0x1p` are no number. Where the
-// text cannot go on, the character that shows it stays unread (`1ex` leaves
-// `x`), except inside a word, where it is used up (`infin` and `nan(x;` are
-// no number and leave nothing of themselves); a sign alone is used up too.
+// text cannot go on, the character that shows it stays unread, and everything
+// before it is used up, whether or not it made a number: `1ex` leaves `x`,
+// `infinZZ` leaves `ZZ`, `nan(x;rest` leaves `;rest`, and a sign alone is used
+// up.
 template <typename Input> scanned_real scan_real(Input &in) {
     const auto [negative, first] = read_number_start(in);
     int c = first;

@@ -16,7 +16,8 @@ int main() {
     int row = 0;
     double umrechnungsfaktor = 0.0;
 
-    show_prompt("Enter conversion rate (1.00 BTC -> CHF): ");
+    int write_error = 0;
+    show_prompt("Enter conversion rate (1.00 BTC -> CHF): ", write_error);
     // Input that is not a number leaves the rate at 0.0; the table follows all the same.
     standard_input in;
     const scanned_real rate = scan_real(in);
@@ -27,6 +28,7 @@ int main() {
     for (row = 1; row <= rows; ++row) {
         value += 200;
         std::printf("%d CHF     <-->     %f BTC \n", value, btc_for(value, umrechnungsfaktor));
+        write_error = first_write_error(write_error);
     }
-    return finish_output("convtable_n", 0, read_error);
+    return finish_output("convtable_n", 0, read_error, write_error);
 }

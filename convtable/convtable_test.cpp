@@ -128,8 +128,8 @@ TEST(Convtable, BothProgramsPrintTheSameTable) {
 }
 
 // From a file the program takes the number, or the text that could still
-// have begun one, a character used up where a word went wrong, and leaves
-// the rest to the next program.
+// have begun one, and leaves the rest to the next program, from the
+// character that showed that the text could not go on, wherever it came.
 TEST(Convtable, LeavesTheRestOfAFileUnread) {
     const struct {
         std::string input;
@@ -143,11 +143,12 @@ TEST(Convtable, LeavesTheRestOfAFileUnread) {
         {"0xg", "g"},
         {"-nanQ", "Q"},
         {"nan(x)Z", "Z"},
-        {"nan(x;rest", "rest"},
-        {"nan(x y)", "y)"},
+        {"nan(x;rest", ";rest"},
+        {"nan(x y)", " y)"},
+        {"nan(((", "(("},
         {"1e+-3", "-3"},
         {"infinity!", "!"},
-        {"infinZZ", "Z"},
+        {"infinZZ", "ZZ"},
         {"+-1", "-1"},
         {"- 1", " 1"},
         {".e", "e"},

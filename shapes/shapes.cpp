@@ -4,7 +4,7 @@
 #include "common/input.h"
 #include "common/output.h"
 #include "common/prompt.h"
-#include "shapes/block.h"
+#include "shapes/buffer_sizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,15 +51,18 @@ unit_run fill_units(char *buffer, std::size_t capacity, const char *unit, long l
 
 // The figure's bytes, gathered in storage of the painter's own and handed to
 // the C library a megabyte at a time: a block that large goes past the
-// library's buffer rather than through it, on every library.
+// library's buffer rather than through it, on every library. The first write
+// that fails is kept in `write_error` (see first_write_error).
 struct block {
     char *bytes;
     std::size_t capacity;
     std::size_t used;
+    int &write_error;
 };
 
 void write_block(block &out) {
     std::fwrite(out.bytes, 1, out.used, stdout);
+    out.write_error = first_write_error(out.write_error);
     out.used = 0;
 }
 
@@ -141,23 +144,24 @@ void paint_square(block &out, long long rows, unit_run star, unit_run line_end) 
     }
     if (per_block == 0)
         return;
-    for (long long left = rows; left > 0; left -= per_block)
+    for (long long left = rows; left > 0; left -= per_block) {
         std::fwrite(out.bytes, static_cast<std::size_t>(row_bytes),
                     static_cast<std::size_t>(std::min(left, per_block)), stdout);
+        out.write_error = first_write_error(out.write_error);
+    }
     out.used = 0;
 }
 
 // Rows and columns are counted in 64 bits: the largest size has 2^31 of each.
-void paint(shape_spec figure, const char *color) {
+// A write that fails is kept in `write_error`.
+void paint(shape_spec figure, const char *color, int &write_error) {
     const double r = figure.size / 2.0;
     const long long rows = r + r >= 0.0 ? static_cast<long long>(r + r) + 1 : 0;
     // Static: a block this large would not fit every stack.
     static char storage[output_block_size];
-    block out{storage, sizeof storage, 0};
-    // Runs longer than a unit buffer are copied in several pieces. A few
-    // kilobytes already make a run cost few copies, and keep the figures
-    // that cross these capacities small enough to check cell by cell.
-    char blanks[1 << 11];
+    block out{storage, sizeof storage, 0, write_error};
+    // Blanks or line ends, and asterisks: see buffer_sizes.h.
+    char blanks[blank_buffer_size];
     if (figure.shape != OVAL && figure.shape != RECTANGLE) {
         append_units(out, fill_units(blanks, sizeof blanks, "\n", rows), rows);
         write_block(out);
@@ -165,7 +169,7 @@ void paint(shape_spec figure, const char *color) {
     }
     char cell[16];
     std::snprintf(cell, sizeof cell, "%s*%s", color, reset);
-    char stars[1 << 13];
+    char stars[star_buffer_size];
     const unit_run star = fill_units(stars, sizeof stars, cell, rows);
     const unit_run line_end = {"\n", 1, 1};
     if (figure.shape == OVAL) {
@@ -199,19 +203,20 @@ int main() {
     const char *color = "";
     shape_spec figure{};
     int read_error = 0;
+    int write_error = 0;
     do {
-        show_prompt("Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:");
+        show_prompt("Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:", write_error);
         read_answer(answer, INT32_MIN, INT32_MAX, read_error);
         figure.shape = answer;
         // The size is read unsigned: -1 and 4294967295 both arrive as -1.
-        show_prompt("Geben Sie die gewünschte Grösse an:");
+        show_prompt("Geben Sie die gewünschte Grösse an:", write_error);
         read_answer(answer, INT32_MIN, UINT32_MAX, read_error);
         figure.size = answer;
-        show_prompt("Geben Sie die gewünschte Farb an [RED=0 | GREEN=1 | YELLOW=2]:");
+        show_prompt("Geben Sie die gewünschte Farb an [RED=0 | GREEN=1 | YELLOW=2]:", write_error);
         read_answer(answer, INT32_MIN, INT32_MAX, read_error);
         if (answer == RED || answer == GREEN || answer == YELLOW)
             color = colors[answer];
-        paint(figure, color);
-    } while (continue_or_quit(read_error));
-    return finish_output("shapes", 0, read_error);
+        paint(figure, color, write_error);
+    } while (continue_or_quit(read_error, write_error));
+    return finish_output("shapes", 0, read_error, write_error);
 }

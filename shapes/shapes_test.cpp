@@ -1,5 +1,5 @@
 #include "run.h"
-#include "shapes/block.h"
+#include "shapes/buffer_sizes.h"
 #include "stress.h"
 #include "terminal.h"
 
@@ -210,20 +210,25 @@ std::string first_difference(const std::string &out, const std::string &expected
            out.substr(offset, 40) + "\" instead of \"" + expected.substr(offset, 40) + "\"";
 }
 
-// The painter writes rows from buffers of 2048 blanks (or line ends) and of
-// 8192 bytes of asterisks: 819 coloured ones, or 1638 with no colour chosen,
-// whose cells are shorter. Each figure here has one cell less than, just as
-// many as, or one more than a buffer holds in its longest run.
+// The painter writes rows from a buffer of blanks (or line ends) and one of
+// asterisks, which holds fewer coloured ones than ones with no colour chosen,
+// whose cells are shorter (2048 blanks, 819 and 1638 asterisks, for buffers
+// of 2 and 8 KiB). Each figure here has one cell less than, just as many as,
+// or one more than a buffer holds in its longest run.
 TEST(Shapes, PaintsRowsAcrossItsBufferCapacities) {
+    const auto stars_held = [](const std::string &color) {
+        return static_cast<int>(star_buffer_size / star(color).size());
+    };
+    const int blanks_held = static_cast<int>(blank_buffer_size);
     const struct {
         int size; // the size whose longest run fills the buffer
         std::vector<int> shapes;
         std::vector<int> colors; // colour answers; 9 chooses none
     } capacities[] = {
-        {818, {0, 1}, {0}},  // coloured asterisks: size + 1 in a row
-        {1637, {0, 1}, {9}}, // asterisks without colour
-        {2049, {0}, {9, 2}}, // blanks: a ring's middle rows hold size - 1
-        {2047, {7}, {9}},    // line ends: one per row
+        {stars_held(red) - 1, {0, 1}, {0}},  // coloured asterisks: size + 1 in a row
+        {stars_held(none) - 1, {0, 1}, {9}}, // asterisks without colour
+        {blanks_held + 1, {0}, {9, 2}},      // blanks: a ring's middle rows hold size - 1
+        {blanks_held - 1, {7}, {9}},         // line ends: one per row
     };
     for (const auto &capacity : capacities) {
         for (int size = capacity.size - 1; size <= capacity.size + 1; ++size) {
@@ -241,19 +246,43 @@ TEST(Shapes, PaintsRowsAcrossItsBufferCapacities) {
     }
 }
 
-// A figure reaches the C library in blocks of a megabyte, and a square's
-// block holds as many whole rows as fit: 256 rows of 4096 bytes exactly for
-// the square of size 818 without colour, 104 of its 1001 rows for the
-// coloured one of size 1000. 2000001 line ends take two blocks.
+// A size whose figure surely outgrows the painter's block: more cells than
+// the block has bytes.
+int outgrowing_size() {
+    return static_cast<int>(std::sqrt(static_cast<double>(output_block_size)));
+}
+
+// The bytes of one row of a square: its cells and the line end.
+std::size_t square_row_bytes(int size, const std::string &color) {
+    return static_cast<std::size_t>(size + 1) * star(color).size() + 1;
+}
+
+// A figure reaches the C library in blocks (of a megabyte), and a square's
+// block holds as many whole rows as fit: exactly, for the first square
+// without colour that outgrows a block and whose row divides the block (size
+// 818, 256 rows of 4096 bytes), and with room left over for the coloured one
+// and the ring that surely outgrow it. Line ends fill two blocks exactly, and
+// one more goes on into a third.
 TEST(Shapes, PaintsFiguresAcrossItsOutputBlocks) {
+    int exact = 1;
+    while (output_block_size % square_row_bytes(exact, none) != 0 ||
+           square_row_bytes(exact, none) * static_cast<std::size_t>(exact + 1) <=
+               output_block_size) {
+        ++exact;
+        ASSERT_LT(exact, outgrowing_size()) << "no square's rows fill the block exactly";
+    }
+    const int large = outgrowing_size();
+    ASSERT_NE(output_block_size % square_row_bytes(large, red), 0u);
+    const int line_ends = static_cast<int>(2 * output_block_size);
     const struct {
         std::string input;
         std::string figure;
     } cases[] = {
-        {answers(1, 818, 9), reference(1, 818, none)},
-        {answers(1, 1000, 0), reference(1, 1000, red)},
-        {answers(0, 1000, 1), reference(0, 1000, green)},
-        {answers(7, 2000000, 0), std::string(2000001, '\n')},
+        {answers(1, exact, 9), reference(1, exact, none)},
+        {answers(1, large, 0), reference(1, large, red)},
+        {answers(0, large, 1), reference(0, large, green)},
+        {answers(7, line_ends - 1, 0), std::string(line_ends, '\n')},
+        {answers(7, line_ends, 0), std::string(line_ends + 1, '\n')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);
@@ -294,7 +323,7 @@ crossings block_crossings(const std::string &figure, std::size_t star_bytes) {
 // outgrows the block (more cells than the block has bytes) on, in which a
 // run of asterisks, or of blanks, crosses its end.
 TEST(Shapes, PaintsRunsAcrossTheEndOfItsBlock) {
-    const int outgrowing = static_cast<int>(std::sqrt(static_cast<double>(output_block_size)));
+    const int outgrowing = outgrowing_size();
     for (const auto &[answer, color] : {std::pair{0, red}, std::pair{9, none}}) {
         bool stars = false, blanks = false;
         for (int size = outgrowing; !stars || !blanks; ++size) {

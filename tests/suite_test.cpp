@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace testsupport;
@@ -85,12 +87,9 @@ TEST(Suite, ProgramsLinkOnlyTheCLibrary) {
         symbols(CXX_LIBRARY_ARCHIVE, {"--defined-only", "--extern-only", "--no-weak"});
     ASSERT_TRUE(runtime.contains("_ZSt9terminatev")) << CXX_LIBRARY_ARCHIVE;
     for (const std::string &name : all_programs()) {
-        RunResult objdump = run(OBJDUMP_PROGRAM, {"--private-headers", program(name)});
-        ASSERT_EQ(objdump.status, 0) << name << ": " << describe(objdump);
-        const std::set<std::string> headers = words_of_lines(objdump.out);
-        EXPECT_TRUE(headers.contains("LOAD")) << name << ": " << objdump.out;
-        for (const char *dynamic : {"INTERP", "NEEDED"})
-            EXPECT_FALSE(headers.contains(dynamic)) << name << " is not static: " << objdump.out;
+        const Linkage found = linkage(program(name));
+        EXPECT_EQ(found.interpreter, "") << name << " is not static";
+        EXPECT_TRUE(found.libraries.empty()) << name << " is not static";
         for (const std::string &symbol : symbols(program(name), {"--defined-only"}))
             EXPECT_FALSE(runtime.contains(symbol)) << name << " carries " << symbol;
     }
@@ -195,8 +194,8 @@ TEST(Suite, APipeWithoutReaderEndsTheProgramBySigpipe) {
 
 // Output dropped in mid-run while the final flush succeeds: standard output
 // a non-blocking pipe that fills while nobody reads, and is drained once the
-// program waits for its last answer. The failed write's reason is gone by
-// then, so the line names none rather than a wrong one.
+// program waits for its last answer. The line names the reason of the write
+// that failed, long before the end.
 TEST(Suite, OutputLostInMidRunFailsTheProgram) {
     std::string passes;
     for (int i = 0; i < 3000; ++i)
@@ -222,10 +221,55 @@ TEST(Suite, OutputLostInMidRunFailsTheProgram) {
         EXPECT_EQ(session.finish(), 2) << c.name;
         EXPECT_LT(session.screen().size(), run_with_input(c.name, c.filling + c.last).out.size())
             << c.name << ": no output was lost";
-        // The last output arrived: only the stream's error state tells of the loss.
+        // The last output arrived: the loss was seen when it happened.
         EXPECT_TRUE(session.screen().ends_with("Byebye..\n")) << c.name;
-        EXPECT_EQ(session.errors(), c.name + ": write error\n");
+        EXPECT_EQ(session.errors(), c.name + ": write error: Resource temporarily unavailable\n");
     }
+}
+
+// The wording of EIO, as the programs' C library has it.
+#ifdef DEMOS_MUSL
+const std::string input_output_error = "I/O error";
+#else
+const std::string input_output_error = "Input/output error";
+#endif
+
+// A terminal that hangs up while the program waits for an answer, the
+// program ignoring SIGHUP: the read that waits fails, and so does every
+// write after it, the program's last included. Both lines name their
+// reason, wherever in its run each program waits.
+TEST(Suite, AHungUpTerminalNamesTheReasonOfEachFailure) {
+    const struct {
+        std::string name;
+        std::vector<std::string> answers; // typed, each once the program waits
+    } cases[] = {
+        {"monthlen", {}},           {"monthlen", {"2\n"}},           {"bitcalc", {}},
+        {"bitcalc", {"1 & 3\n"}},   {"bitcalc", {"1 & 3\n", "n\n"}}, {"shapes", {}},
+        {"shapes", {"0\n", "4\n"}}, {"shapes", {"1 2 0\n"}},         {"convtable", {}},
+        {"convtable_n", {}},
+    };
+    const std::string errors = ::testing::TempDir() + "hung_up_errors." + std::to_string(getpid());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name + " after " + std::to_string(c.answers.size()) + " answers");
+        // Standard error goes to a file, where the lines outlive the terminal.
+        std::vector<std::string> args = {"-c", "trap '' HUP; f=$1; shift; exec \"$@\" 2>\"$f\"",
+                                         "sh", errors};
+        for (const std::string &word : program_command(program(c.name)))
+            args.push_back(word);
+        Terminal term("/bin/sh", args);
+        for (const std::string &answer : c.answers) {
+            ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+            term.type(answer);
+        }
+        ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+        term.hang_up();
+        EXPECT_EQ(term.finish(), 2);
+        std::ifstream written(errors);
+        const std::string lines{std::istreambuf_iterator<char>(written), {}};
+        EXPECT_EQ(lines, c.name + ": read error: " + input_output_error + "\n" + c.name +
+                             ": write error: " + input_output_error + "\n");
+    }
+    std::remove(errors.c_str());
 }
 
 // The programs that read standard input.

@@ -152,6 +152,12 @@ Terminal::Terminal(std::string_view name, const std::vector<std::string> &args,
     keyboard_ = program_side;
 }
 
+void Terminal::hang_up() {
+    close(in_);
+    in_ = -1;
+    out_ = -1;
+}
+
 // The line discipline counts the typed lines that no read has taken yet; it
 // is asked on the program's side of the terminal, opened only for the
 // question, since that side held open would keep the terminal from ending

@@ -80,6 +80,12 @@ class Terminal : public Session {
     Terminal(std::string_view name, const std::vector<std::string> &args = {},
              const TerminalOptions &options = {});
 
+    // Closes the terminal's other side, as when the window that holds it
+    // closes: a read that waits on it fails (EIO), later ones find the end
+    // of input, every write fails (EIO), and the program gets SIGHUP, which
+    // ends it unless it ignores the signal. Nothing more is shown or typed.
+    void hang_up();
+
   private:
     int unread_keys() const override;
 };
