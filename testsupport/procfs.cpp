@@ -1,13 +1,17 @@
 // The kernel's view of a running program, from /proc.
-#include "process.h"
+#include "procfs.h"
+
+#include "child.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
