@@ -5,6 +5,7 @@
 #undef NDEBUG
 #include "common/input.h"
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cassert>
 #include <cstdint>
