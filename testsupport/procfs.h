@@ -17,7 +17,7 @@ bool has_ended(pid_t pid);
 
 // Whether `pid` or one of its descendants sleeps in a read of the open file
 // named `file` ("/dev/pts/3", "pipe:[4711]"): it waits for input there, and
-// nothing it prints comes before its next input but what it printed so far.
+// prints nothing more until it gets some.
 bool asleep_reading(pid_t pid, const std::string &file);
 
 } // namespace testsupport
