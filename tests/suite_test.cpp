@@ -38,6 +38,7 @@ std::set<std::string> symbols(const std::string &file, std::vector<std::string> 
     return words_of_lines(nm.out);
 }
 
+#ifndef DEMOS_MUSL // the musl build, all static, is checked with objdump below
 // What readelf says of an ELF file's loading: the loader that its header
 // asks for, and the libraries that its dynamic section names (NEEDED).
 struct Linkage {
@@ -68,6 +69,7 @@ Linkage linkage(const std::string &file) {
     }
     return found;
 }
+#endif
 
 TEST(Suite, ProgramsLinkOnlyTheCLibrary) {
 #ifdef DEMOS_SANITIZE
