@@ -4,6 +4,7 @@
 #include "common/input.h"
 #include "common/output.h"
 #include "common/prompt.h"
+#include "common/streams.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
 // bitflags: sets, clears and toggles single bits with a shifted mask.
 
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 // casebits: the case of an ASCII letter is bit 5; masks clear or set it.
 
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cstdio>
 

@@ -2,6 +2,7 @@
 // bit below the largest power of two that the number reaches.
 
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cstdio>
 

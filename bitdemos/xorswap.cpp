@@ -1,6 +1,7 @@
 // xorswap: exchanges two integers by exclusive or, without a third variable.
 
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cstdio>
 

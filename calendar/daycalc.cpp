@@ -5,6 +5,7 @@
 #undef NDEBUG
 #include "common/input.h"
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cassert>
 #include <cstdint>
@@ -84,9 +85,13 @@ void print_weekday(int day) {
     constexpr const char *names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     if (day < 0 || day > 6) {
 #ifdef __clang__
+#pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wstring-conversion" // the literal is the report's text
 #endif
         assert(!"day is out-of-range");
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
     } else {
         std::fputs(names[day], stdout);
     }

@@ -2,6 +2,7 @@
 
 #include "common/input.h"
 #include "common/output.h"
+#include "common/streams.h"
 
 #include <cstdio>
 

@@ -49,6 +49,9 @@ endforeach()
 # glibc's version: musl is no glibc of any version. An option, not a compile
 # definition: CMake drops definitions of function-like macros.
 list(APPEND musl_compile_options "-D__GLIBC_PREREQ(major,minor)=0")
+# musl defines no macro that names it; what the programs must know of it
+# (common/streams.h) they learn from this one.
+list(APPEND musl_compile_options -DDEMOS_C_LIBRARY_MUSL)
 
 message(STATUS "Programs against musl: ${musl_specs}")
 

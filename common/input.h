@@ -91,12 +91,11 @@ struct scanned_integer {
     long long value; // the number, held at the nearest end of the range of long long
 };
 
-// Reads a decimal number as the scan "%lld" does on the C library that
-// defines what it does with every number: white space skipped, a sign, the
-// digits; the character after them stays unread, and a sign without digits
-// is used up. A number of any length is read whole and held at the end of
-// the range that it passes, so that no conversion is left to a library that
-// may give something else for a number too large for it.
+// Reads a decimal number as glibc's scan "%lld" does: white space skipped,
+// a sign, the digits; the character after them stays unread, and a sign
+// without digits is used up. The C standard leaves undefined what a number
+// too large for long long gives; here, as in glibc, it is read whole and held
+// at the end of the range that it passes.
 template <typename Input> scanned_integer scan_integer(Input &in) {
     const auto [negative, first] = read_number_start(in);
     int c = first;

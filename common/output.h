@@ -1,44 +1,10 @@
-// The standard streams of every program: how they are buffered, and at the
-// end, that its output really arrived and what input could not be read.
+// The end of every program: that its output really arrived, and what input
+// could not be read.
 #pragma once
 
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
-
-// How many bytes of standard input a read may take ahead of what the program
-// has used: what a pipe's next reader gets, and how much of a typed line the
-// program takes, must not depend on the C library. A terminal holds a typed
-// line to 4096 bytes, so such a line is read whole.
-inline constexpr std::size_t input_read_ahead = 4096;
-
-// glibc reads into the whole of a buffer that it is given; musl keeps the
-// buffer's first 8 bytes for characters pushed back and reads into the rest.
-#ifdef __GLIBC__
-inline constexpr std::size_t input_pushback_room = 0;
-#else
-inline constexpr std::size_t input_pushback_room = 8;
-#endif
-
-// Both standard streams buffered in storage of the program's own, as it
-// chooses, not as its C library would. Called before anything is read or
-// written. The buffers are static: the streams outlive every function that
-// uses them, and a library left to itself takes its input buffer from the
-// heap, in a size of its own.
-//
-// Output by line on a terminal, fully and in large blocks elsewhere: left to
-// itself, a library may write the first line before it has found out that
-// the output is no terminal, and a failed write there leaves nothing for the
-// end to tell. Input by line on a terminal too, as the libraries have it,
-// since glibc then flushes a line-buffered output before each read.
-inline void choose_buffering() {
-    static char output[1 << 16];
-    std::setvbuf(stdout, output, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof output);
-    static char input[input_pushback_room + input_read_ahead];
-    std::setvbuf(stdin, input, isatty(STDIN_FILENO) ? _IOLBF : _IOFBF, sizeof input);
-}
 
 // Exit status for input that could not be read or output that could not be
 // written: distinct from every status a program gives on its own.

@@ -33,14 +33,14 @@ struct scanned_real {
     double value; // the number, rounded to the nearest double; 0.0 when none was found
 };
 
-// A number is held as the few leading significant digits that can still
-// decide its rounding, a mark for any nonzero digit after them, and where its
-// point stands. Every double, and every point halfway between two of them,
-// has at most 768 significant decimal digits, and at most 54 bits, which 15
-// hexadecimal digits hold however the bits fall into them: a number that
-// goes on past the digits kept here lies strictly between the same two of
-// those points as the digits kept with one more nonzero digit after them, and
-// so rounds alike. Sixteen hexadecimal digits are what 64 bits hold.
+// A number is held as its leading significant digits, a mark for any nonzero
+// digit after them, and where its point stands. Every double, and every
+// point halfway between two neighbouring doubles, has at most 768
+// significant decimal digits, or 54 bits (15 hexadecimal digits, however the
+// bits fall into them). So a number longer than the digits kept rounds as
+// those digits with one nonzero digit after them: both lie strictly between
+// the same two of those points. Sixteen hexadecimal digits fill the 64-bit
+// word that gathers them.
 inline constexpr std::size_t decimal_digits_kept = 800;
 inline constexpr std::size_t hex_digits_kept = 16;
 
@@ -48,9 +48,9 @@ inline constexpr std::size_t hex_digits_kept = 16;
 // bounds: far past any exponent that leaves a double neither 0 nor infinite,
 // and far enough from the ends of long long that their sum cannot overflow.
 inline constexpr long long exponent_bound = std::numeric_limits<long long>::max() / 4;
-// The largest decimal exponent that the conversion is given; beyond it, every
+// The largest decimal exponent handed to the conversion; beyond it, every
 // number is 0 or infinite anyway.
-inline constexpr long long exponent_written = 99999;
+inline constexpr long long largest_exponent_converted = 99999;
 
 constexpr long long bounded_sum(long long value, long long step) {
     if (step > 0 && value > exponent_bound - step)
@@ -163,8 +163,8 @@ inline double decimal_value(const mantissa &m, long long exponent) {
         text[length++] = static_cast<char>('0' + m.digits[i]);
     if (m.dropped_nonzero)
         text[length++] = '1';
-    const long long power =
-        std::clamp(bounded_sum(m.scale, exponent), -exponent_written, exponent_written);
+    const long long power = std::clamp(bounded_sum(m.scale, exponent), -largest_exponent_converted,
+                                       largest_exponent_converted);
     std::snprintf(text + length, sizeof text - length, "e%lld", power);
     const int reading_errno = errno;
     const double value = std::strtod(text, nullptr);
@@ -198,10 +198,13 @@ inline double binary_value(const mantissa &m, long long exponent) {
         if (rest > half || (rest == half && (m.dropped_nonzero || held % 2 != 0)))
             ++held;
     }
-    // A double's encoding counts on from the subnormals through every
-    // exponent, so a carry out of the 53 bits, even into infinity, is right.
-    const std::uint64_t lowest_bit = static_cast<std::uint64_t>(power + dropped + 1074);
-    return std::bit_cast<double>((lowest_bit << 52) + held);
+    // The leading bit of a normal number, bit 52 of `held`, adds the one
+    // back; a subnormal lacks it and keeps the exponent field 0. A double's
+    // encoding counts on from the subnormals through every exponent, so a
+    // carry out of the 53 bits, even into infinity, is right.
+    const std::uint64_t biased_exponent_less_one =
+        static_cast<std::uint64_t>(power + dropped + 1074);
+    return std::bit_cast<double>((biased_exponent_less_one << 52) + held);
 }
 
 // Matches the rest of a word, in either case. A character that does not fit

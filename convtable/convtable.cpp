@@ -4,6 +4,7 @@
 #include "common/output.h"
 #include "common/prompt.h"
 #include "common/real.h"
+#include "common/streams.h"
 #include "convtable/quotient.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 #include "common/input.h"
 #include "common/output.h"
 #include "common/prompt.h"
+#include "common/streams.h"
 #include "shapes/buffer_sizes.h"
 
 #include <algorithm>
@@ -66,6 +67,9 @@ void write_block(block &out) {
     out.used = 0;
 }
 
+// An empty run would loop for ever here; none is: every unit has a byte or
+// more and fits its buffer, and fill_units is asked for at least as many
+// units as are ever appended from its run, so the run holds one at least.
 void append_units(block &out, unit_run run, long long count) {
     while (count > 0) {
         if (out.capacity - out.used < run.width)
@@ -156,7 +160,8 @@ void paint_square(block &out, long long rows, unit_run star, unit_run line_end) 
 // A write that fails is kept in `write_error`.
 void paint(shape_spec figure, const char *color, int &write_error) {
     const double r = figure.size / 2.0;
-    const long long rows = r + r >= 0.0 ? static_cast<long long>(r + r) + 1 : 0;
+    // Rows 0 to r + r, which is the size exactly.
+    const long long rows = figure.size >= 0 ? static_cast<long long>(figure.size) + 1 : 0;
     // Static: a block this large would not fit every stack.
     static char storage[output_block_size];
     block out{storage, sizeof storage, 0, write_error};

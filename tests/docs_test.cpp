@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -344,13 +345,21 @@ std::string check_example(const Example &example, const Shell &shell, Allowance 
     return "";
 }
 
-// This test's own scratch folder.
-fs::path scratch() {
-    return fs::path(::testing::TempDir()) / ("demos-docs-" + std::to_string(getpid()));
-}
+// A test's own scratch folder, removed with all it holds when the test ends,
+// however it ends.
+struct Scratch {
+    fs::path path = fs::path(::testing::TempDir()) / ("demos-docs-" + std::to_string(getpid()));
+    Scratch() = default;
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
 
-Shell programs_shell() {
-    return {program_folder(split(DEMOS_PROGRAMS), (scratch() / "bin").string()), {}, ""};
+Shell programs_shell(const Scratch &scratch) {
+    return {program_folder(split(DEMOS_PROGRAMS), (scratch.path / "bin").string()), {}, ""};
 }
 
 bool is_module_page(const std::string &page) {
@@ -387,7 +396,8 @@ bool runs(const std::string &command, const std::string &program) {
 }
 
 TEST(Documents, ReadmeExamplesComeOutAsShown) {
-    const Shell shell = programs_shell();
+    const Scratch scratch;
+    const Shell shell = programs_shell(scratch);
     std::vector<std::string> not_run = split(DEMOS_PROGRAMS); // the README shows a run of each
     for (const Block &block : markdown_blocks(readme)) {
         const std::vector<Example> examples = examples_in(block);
@@ -415,7 +425,8 @@ TEST(Documents, ReadmeExamplesComeOutAsShown) {
 }
 
 TEST(Documents, ManualPageExamplesComeOutAsShown) {
-    const Shell shell = programs_shell();
+    const Scratch scratch;
+    const Shell shell = programs_shell(scratch);
     for (const std::string &page : split(DEMOS_MANPAGES)) {
         if (is_module_page(page))
             continue;
@@ -438,7 +449,8 @@ TEST(Documents, ManualPageExamplesComeOutAsShown) {
 // at an answer where the program does not wait for one, however the machine
 // schedules the program and the test.
 TEST(Documents, AChangedByteFailsTheComparison) {
-    const Shell shell = programs_shell();
+    const Scratch scratch;
+    const Shell shell = programs_shell(scratch);
     const std::vector<std::string> lines = {"Enter Monat :2", "Enter Jahr :2024",
                                             "Monat: 2, Jahr: 2024", "2024 ist ein Schaltjahr",
                                             "Der Monat 02-2024 hat 29 Tage."};
@@ -508,8 +520,8 @@ TEST(Documents, PrerequisitesAreInstalledPackages) {
 }
 
 // Run from a fresh folder of its own, as a reader's shell would be.
-fs::path fresh_folder(const std::string &name) {
-    const fs::path dir = scratch() / name;
+fs::path fresh_folder(const Scratch &scratch, const std::string &name) {
+    const fs::path dir = scratch.path / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -528,7 +540,8 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
 #ifdef DEMOS_CROSS
     GTEST_SKIP() << "the module of a cross build does not link into the build machine's programs";
 #endif
-    const fs::path prefix = fresh_folder("prefix");
+    const Scratch scratch;
+    const fs::path prefix = fresh_folder(scratch, "prefix");
     const RunResult install =
         run(CMAKE_COMMAND, {"--install", DEMOS_BUILD_DIR, "--prefix", prefix});
     ASSERT_EQ(install.status, 0) << describe(install);
@@ -537,7 +550,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     for (const std::string &page : split(DEMOS_MANPAGES)) {
         if (!is_module_page(page))
             continue;
-        const Shell shell{"", {pkg_config_path}, fresh_folder("page").string()};
+        const Shell shell{"", {pkg_config_path}, fresh_folder(scratch, "page").string()};
         for (const Block &block : manual_examples(page))
             for (const Example &example : examples_in(block))
                 EXPECT_EQ(check_example(example, shell, {.trailing_blanks = true}, {}), "")
@@ -547,7 +560,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     // The README's program, shown by cat, is written into the folder that
     // stands for the top of the source tree, where its commands name the
     // folders of a build of the default preset.
-    const fs::path top = fresh_folder("top");
+    const fs::path top = fresh_folder(scratch, "top");
     fs::create_directories(top / "build");
     fs::create_directory_symlink(DEMOS_SOURCE_DIR "/modularize", top / "modularize");
     fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build/default");
@@ -591,7 +604,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
         const std::string &first = block.lines[0];
         const std::string where = readme + ":" + std::to_string(block.line);
         if (first.starts_with("#include <rectang.h>")) {
-            const fs::path dir = fresh_folder("prototype");
+            const fs::path dir = fresh_folder(scratch, "prototype");
             std::ofstream(dir / "prototype.c")
                 << joined(block.lines) << "int main(void) { return Rectangular(3, 4, 5) != 1; }\n";
             const std::string include = " -I" DEMOS_SOURCE_DIR "/modularize/include";
@@ -607,7 +620,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
                 expect_built(top, command + sanitizers, where + ": " + command);
             }
         } else if (first.starts_with("find_package(rectang ")) {
-            const fs::path dir = fresh_folder("find_package");
+            const fs::path dir = fresh_folder(scratch, "find_package");
             std::ofstream(dir / "CMakeLists.txt")
                 << "cmake_minimum_required(VERSION 3.25)\nproject(triangle LANGUAGES C)\n"
                    "add_executable(triangle triangle.c)\n"
@@ -621,7 +634,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
         } else if (first.starts_with("export PKG_CONFIG_PATH=PREFIX/")) {
             const std::string script =
                 std::regex_replace(joined(block.lines), std::regex("PREFIX"), prefix.string());
-            expect_built(fresh_folder("pkg-config"), script, where);
+            expect_built(fresh_folder(scratch, "pkg-config"), script, where);
         }
     }
 }

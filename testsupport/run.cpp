@@ -1,20 +1,14 @@
 #include "run.h"
 
-#include "process.h"
+#include "child.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
-#include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -47,22 +41,6 @@ void close_fd(int &fd) {
 }
 
 } // namespace
-
-void fail(const std::string &what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-std::chrono::milliseconds time_left(Clock::time_point deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-}
-
-bool read_available(int fd, std::string &into) {
-    char buf[65536];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0)
-        into.append(buf, static_cast<std::size_t>(n));
-    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
-}
 
 std::vector<std::string> split(const std::string &text, char separator) {
     std::vector<std::string> items;
@@ -110,67 +88,6 @@ std::vector<std::string> command_line(std::string_view name, const std::vector<s
     return command;
 }
 
-// posix_spawn rather than fork: copying a sanitized test's huge address
-// space is slow.
-pid_t spawn(const std::vector<std::string> &command, int in, int out, int err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const int fds[] = {in, out, err};
-    for (int target = 0; target < 3; ++target) {
-        if (fds[target] >= 0)
-            posix_spawn_file_actions_adddup2(&actions, fds[target], target);
-        else
-            posix_spawn_file_actions_addclose(&actions, target);
-    }
-
-    // The test ignores SIGPIPE; the program must meet a closed pipe as usual.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char *> argv;
-    for (const std::string &word : command)
-        argv.push_back(const_cast<char *>(word.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int error = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        errno = error;
-        fail(command[0]);
-    }
-    return pid;
-}
-
-// A child that has closed its outputs may still hang: it is waited for in
-// short naps, never past the deadline.
-int wait_until(pid_t pid, Clock::time_point deadline, bool &timed_out) {
-    int wstatus = 0;
-    auto nap = 1ms;
-    for (;;) {
-        const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid)
-            return wstatus;
-        if (done < 0 && errno != EINTR)
-            fail("waitpid");
-        if (time_left(deadline).count() <= 0)
-            break;
-        std::this_thread::sleep_for(std::min({nap, time_left(deadline), 20ms}));
-        nap *= 2;
-    }
-    timed_out = true;
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &wstatus, 0) < 0)
-        if (errno != EINTR)
-            fail("waitpid");
-    return wstatus;
-}
-
 namespace {
 
 // The command that runs the program with the options' stack limit and
@@ -208,7 +125,6 @@ std::vector<std::string> command_for(std::string_view name, const std::vector<st
 
 RunResult run(std::string_view name, const std::vector<std::string> &args,
               const RunOptions &options) {
-    std::signal(SIGPIPE, SIG_IGN);
     Pipe in = make_pipe(), out = make_pipe(), err = make_pipe();
     int child_in = in.read, child_out = out.write;
     if (!options.stdin_path.empty())
@@ -219,7 +135,7 @@ RunResult run(std::string_view name, const std::vector<std::string> &args,
     if (options.stdout_reader_gone)
         close_fd(out.read);
     if (options.keep_unread_input) {
-        fcntl(in.write, F_SETFL, fcntl(in.write, F_GETFL) | O_NONBLOCK);
+        set_nonblocking(in.write);
         if (write(in.write, options.input.data(), options.input.size()) !=
             static_cast<ssize_t>(options.input.size()))
             fail("input larger than an empty pipe holds");
@@ -236,13 +152,14 @@ RunResult run(std::string_view name, const std::vector<std::string> &args,
         close_fd(in.read);
     close_fd(out.write);
     close_fd(err.write);
+    if (options.input.empty())
+        close_fd(in.write);
     for (int fd : {in.write, out.read, err.read})
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        if (fd >= 0)
+            set_nonblocking(fd);
 
     RunResult result;
     std::size_t written = 0;
-    if (options.input.empty() || options.keep_unread_input)
-        close_fd(in.write);
     const auto deadline = Clock::now() + options.timeout;
     while (out.read >= 0 || err.read >= 0) {
         auto left = time_left(deadline);

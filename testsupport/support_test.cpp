@@ -39,8 +39,8 @@ TEST(Runner, CopesWithAProgramThatIgnoresItsInput) {
     EXPECT_EQ(r.status, 0);
 }
 
-// A program that closes its outputs and hangs is still ended at the timeout,
-// not at its own end: killed, it never got there.
+// A program that closes its outputs and then hangs is killed at the
+// timeout: the end of its output is not its end.
 TEST(Runner, KillsAProgramThatClosesItsOutputsAndHangs) {
     RunOptions options;
     options.timeout = 300ms;

@@ -1,7 +1,8 @@
 #include "terminal.h"
 
+#include "child.h"
 #include "pacing.h"
-#include "process.h"
+#include "procfs.h"
 #include "run.h"
 
 #include <algorithm>
@@ -18,14 +19,6 @@
 #include <unistd.h>
 
 namespace testsupport {
-
-namespace {
-
-void set_nonblocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-} // namespace
 
 Session::~Session() {
     if (pid_ > 0) {
@@ -139,6 +132,7 @@ Terminal::Terminal(std::string_view name, const std::vector<std::string> &args,
     if (pid_ < 0)
         fail("forkpty");
     if (pid_ == 0) {
+        // The program meets a closed pipe as usual, as one that spawn starts.
         std::signal(SIGPIPE, SIG_DFL);
         if (paced)
             exec_paced(argv.data(), options.pause_at_line_ends);
@@ -182,7 +176,6 @@ int Terminal::unread_keys() const {
 }
 
 Piped::Piped(std::string_view name, const Options &options) {
-    std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         fail("pipe2");

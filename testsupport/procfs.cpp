@@ -1,13 +1,17 @@
 // The kernel's view of a running program, from /proc.
-#include "process.h"
+#include "procfs.h"
+
+#include "child.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,8 +41,8 @@ std::string link_target(const std::string &path) {
     return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
 }
 
-// The number of the system call in which /proc/thread-self/syscall shows
-// the thread that reads it, by read(2) or by readv(2).
+// The system call number that /proc/thread-self/syscall shows while this
+// thread reads it, with read(2) or with readv(2).
 long call_reading_own_call(bool vectored) {
     const char *path = "/proc/thread-self/syscall";
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -54,10 +58,9 @@ long call_reading_own_call(bool vectored) {
     return std::strtol(text, nullptr, 10);
 }
 
-// The numbers by which /proc names read(2) and readv(2) (the C libraries'
-// standard input reads by one or the other): learnt from the calls that read
-// this thread's own entry, since under an emulator they are the host's
-// numbers, not those that this program was compiled with.
+// The numbers by which /proc names read(2) and readv(2), by either of which
+// a C library reads standard input. Learnt at run time: under an emulator
+// they are the host's numbers, not those this program was compiled with.
 struct ReadCalls {
     long read = call_reading_own_call(false);
     long readv = call_reading_own_call(true);
