@@ -85,7 +85,9 @@ void append_units(block &out, unit_run run, long long count) {
 
 // How far a cell lies from the centre (r, r), in exactly the double
 // arithmetic of the cell-by-cell ring test: the runs that the search below
-// finds must agree with that test on every cell.
+// finds must agree with that test on every cell. Every step, the square root
+// too, is correctly rounded on each IEEE 754 machine, and none is fused
+// (-ffp-contract=off), so no machine draws a cell otherwise.
 double distance(long long row, long long col, double r) {
     const double dc = static_cast<double>(col) - r;
     const double dr = static_cast<double>(row) - r;

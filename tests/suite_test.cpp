@@ -578,6 +578,9 @@ bool names_path(const std::string &bytes, const std::string &folder) {
 // two builds of one tree in two folders come out the same; the assertion's
 // report names its source from the top of the tree.
 TEST(Suite, BuildsNameNoFolderOfTheBuildMachine) {
+#ifdef DEMOS_SANITIZE
+    GTEST_SKIP() << "the sanitizers' reports name each source by its full path in this build";
+#endif
     std::vector<std::string> files = {DEMOS_BUILD_DIR "/lib/rectang.o",
                                       DEMOS_BUILD_DIR "/lib/librectang.a"};
     for (const std::string &name : all_programs())
