@@ -1,8 +1,8 @@
 // Standard input as the interactive programs read it: a read that fails ends
-// the input, as the end of file does, and its reason is kept for the end.
+// the input, as the end of file does, and its reason is kept for the end
+// (first_read_error, in output.h).
 #pragma once
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
@@ -112,17 +112,4 @@ template <typename Input> scanned_integer scan_integer(Input &in) {
     }
     unread_char(in, c);
     return {true, static_cast<long long>(negative ? 0ull - magnitude : magnitude)};
-}
-
-// Marks a read that failed without leaving its reason in errno.
-inline constexpr int unknown_read_error = -1;
-
-// The first read that failed: `seen` if an earlier read failed already,
-// else, if the read just made failed, its errno (unknown_read_error if it
-// left none), else 0. Called right after a read, before any other call can
-// change errno.
-inline int first_read_error(int seen) {
-    if (seen != 0 || !std::ferror(stdin))
-        return seen;
-    return errno != 0 ? errno : unknown_read_error;
 }

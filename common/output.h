@@ -1,5 +1,5 @@
 // The end of every program: that its output really arrived, and what input
-// could not be read.
+// could not be read; and the first failure of each stream, kept for the end.
 #pragma once
 
 #include <cerrno>
@@ -32,19 +32,29 @@ inline void report_failure(const char *program, const char *what, int reason) {
         std::fprintf(stderr, "%s: %s error\n", program, what);
 }
 
-// Marks a write that failed without leaving its reason in errno.
-inline constexpr int unknown_write_error = -1;
+// Marks a read or write that failed without leaving its reason in errno.
+inline constexpr int unknown_failure = -1;
 
-// The first write to standard output that failed: `seen` if an earlier one
-// failed already, else, if the call just made failed to write, its errno
-// (unknown_write_error if it left none), else 0. Called right after every
-// call that may write to standard output, before any other call can change
-// errno: the stream keeps only an error flag, and a failed write's reason is
-// gone once the next call that sets errno has run.
-inline int first_write_error(int seen) {
-    if (seen != 0 || !std::ferror(stdout))
+// The first failure on `stream`: `seen` if an earlier one failed already,
+// else, if the call just made on it failed, its errno (unknown_failure if it
+// left none), else 0. Called right after every call that may read or write
+// there, before any other call can change errno: the stream keeps only an
+// error flag, and a failure's reason is gone once the next call that sets
+// errno has run.
+inline int first_failure(std::FILE *stream, int seen) {
+    if (seen != 0 || !std::ferror(stream))
         return seen;
-    return errno != 0 ? errno : unknown_write_error;
+    return errno != 0 ? errno : unknown_failure;
+}
+
+// The first read of standard input, and the first write to standard output,
+// that failed (see first_failure).
+inline int first_read_error(int seen) {
+    return first_failure(stdin, seen);
+}
+
+inline int first_write_error(int seen) {
+    return first_failure(stdout, seen);
 }
 
 // Flushes standard output and gives `status` back if all of it was written
