@@ -6,9 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,8 +155,7 @@ TEST(Daycalc, WeekdayAgreesWithGregorianCalendar) {
 
 // The name table's range check must survive release builds.
 TEST(Daycalc, KeepsRangeCheckInTheBuild) {
-    std::ifstream file(program("daycalc"), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::string bytes = read_file(program("daycalc"));
     EXPECT_NE(bytes.find("!\"day is out-of-range\""), std::string::npos);
 }
 

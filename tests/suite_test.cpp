@@ -6,9 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -264,10 +262,8 @@ TEST(Suite, AHungUpTerminalNamesTheReasonOfEachFailure) {
         ASSERT_TRUE(term.wait_until_reading()) << term.screen();
         term.hang_up();
         EXPECT_EQ(term.finish(), 2);
-        std::ifstream written(errors);
-        const std::string lines{std::istreambuf_iterator<char>(written), {}};
-        EXPECT_EQ(lines, c.name + ": read error: " + input_output_error + "\n" + c.name +
-                             ": write error: " + input_output_error + "\n");
+        EXPECT_EQ(read_file(errors), c.name + ": read error: " + input_output_error + "\n" +
+                                         c.name + ": write error: " + input_output_error + "\n");
     }
     std::remove(errors.c_str());
 }
@@ -586,9 +582,8 @@ TEST(Suite, BuildsNameNoFolderOfTheBuildMachine) {
     for (const std::string &name : all_programs())
         files.push_back(program(name));
     for (const std::string &file : files) {
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file;
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::string bytes = read_file(file);
+        ASSERT_FALSE(bytes.empty()) << file << " cannot be read";
         for (const std::string folder : {DEMOS_SOURCE_DIR, DEMOS_BUILD_DIR})
             EXPECT_FALSE(names_path(bytes, folder)) << file << " names " << folder;
         if (file == program("daycalc")) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,6 +49,11 @@ std::vector<std::string> split(const std::string &text, char separator) {
     for (std::string item; std::getline(list, item, separator);)
         items.push_back(item);
     return items;
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 std::string program(std::string_view name) {

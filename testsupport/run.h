@@ -15,6 +15,9 @@ using namespace std::chrono_literals;
 // manual pages): `text` cut at each `separator`.
 std::vector<std::string> split(const std::string &text, char separator = ',');
 
+// The whole of a file's bytes; none for a file that cannot be read.
+std::string read_file(const std::string &path);
+
 // Full path of a program in the build tree's bin folder.
 std::string program(std::string_view name);
 
