@@ -2,7 +2,6 @@
 // shows the expression in binary, hexadecimal and decimal, pass after pass.
 
 #include "common/input.h"
-#include "common/output.h"
 #include "common/prompt.h"
 #include "common/streams.h"
 
@@ -68,29 +67,17 @@ void print_binary(std::uint32_t value) {
     std::fwrite(text, 1, sizeof text, stdout);
 }
 
-// Each call that prints may write, and a write that fails is kept in
-// `write_error` before the next call can change errno.
-void print_bit_operation_bin(bit_expression e, int result, int &write_error) {
+void print_bit_operation_bin(bit_expression e, int result) {
     std::puts("Bin:");
-    write_error = first_write_error(write_error);
     print_binary(static_cast<std::uint32_t>(e.left));
-    write_error = first_write_error(write_error);
     std::putchar('\n');
-    write_error = first_write_error(write_error);
     print_binary(static_cast<std::uint32_t>(e.right));
-    write_error = first_write_error(write_error);
     std::printf(" %c\n", e.op);
-    write_error = first_write_error(write_error);
     std::puts("-----------------------------------");
-    write_error = first_write_error(write_error);
     print_binary(static_cast<std::uint32_t>(result));
-    write_error = first_write_error(write_error);
     std::putchar('\n');
-    write_error = first_write_error(write_error);
 }
 
-// The hexadecimal and the decimal display print with one call each, whose
-// failure the entry function takes right after it.
 void print_bit_operation_hex(bit_expression e, int result) {
     std::printf("\nHex:\n0x%x %c 0x%x\n0x%x\n", static_cast<unsigned>(e.left), e.op,
                 static_cast<unsigned>(e.right), static_cast<unsigned>(result));
@@ -104,9 +91,9 @@ void print_bit_operation_dec(bit_expression e, int result) {
 // characters are kept and the rest is consumed unseen. Gives 1 if a token
 // was read, 0 at the end of input.
 int read_token(char (&buffer)[token_size]) {
-    if (scan_input("%9s", buffer) != 1)
+    if (scan_answer("%9s", buffer) != 1)
         return 0;
-    scan_input("%*[^ \t\n\v\f\r]");
+    scan_answer("%*[^ \t\n\v\f\r]");
     return 1;
 }
 
@@ -116,36 +103,30 @@ int read_token(char (&buffer)[token_size]) {
 int read_expression(char (&first)[token_size], char &op, char (&second)[token_size]) {
     if (!read_token(first))
         return 0;
-    if (scan_input(" %c", &op) != 1)
+    if (scan_answer(" %c", &op) != 1)
         return 1;
     return read_token(second) ? 3 : 2;
 }
 
 int main() {
-    choose_buffering();
+    start_streams("bitcalc");
     char first[token_size] = "";
     char second[token_size] = "";
     char op = '\0';
     bool first_pass = true;
-    int read_error = 0;
-    int write_error = 0;
     do {
-        show_prompt("Geben sie die Bit-Operation ein:\n", write_error);
+        std::puts("Geben sie die Bit-Operation ein:");
         const int items = read_expression(first, op, second);
-        read_error = first_read_error(read_error);
         // Later passes reuse what an earlier one read; the first has nothing
         // to fall back on.
         if (items == 3 || !first_pass) {
             const bit_expression e{parse_operand(first), parse_operand(second), op};
             const int result = bit_operation(e);
-            write_error = first_write_error(write_error);
-            print_bit_operation_bin(e, result, write_error);
+            print_bit_operation_bin(e, result);
             print_bit_operation_hex(e, result);
-            write_error = first_write_error(write_error);
             print_bit_operation_dec(e, result);
-            write_error = first_write_error(write_error);
         }
         first_pass = false;
-    } while (continue_or_quit(read_error, write_error));
-    return finish_output("bitcalc", 0, read_error, write_error);
+    } while (continue_or_quit());
+    return end_streams(0);
 }

@@ -1,13 +1,12 @@
 // pow2: tells whether a fixed number is a power of two, by masking off every
 // bit below the largest power of two that the number reaches.
 
-#include "common/output.h"
 #include "common/streams.h"
 
 #include <cstdio>
 
 int main() {
-    choose_buffering();
+    start_streams("pow2");
     constexpr int candidate = 640000000;
     int sum = 1;
     int last = 0;
@@ -27,6 +26,5 @@ int main() {
         std::printf("%d is a power of 2\n", candidate);
     else
         std::printf("%d is not a power of 2\n", candidate);
-    const int write_error = first_write_error(0);
-    return finish_output("pow2", 0, 0, write_error);
+    return end_streams(0);
 }

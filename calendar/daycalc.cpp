@@ -4,7 +4,6 @@
 // release builds included.
 #undef NDEBUG
 #include "common/input.h"
-#include "common/output.h"
 #include "common/streams.h"
 
 #include <cassert>
@@ -37,22 +36,16 @@ int get_month_length(date d) {
 }
 
 // A day below 1 is rejected like a day past the month's end; with it every
-// month outside 1..12, whose length is 0. A write that fails is kept in
-// `write_error` (see first_write_error).
-int is_valid_date(date d, int &write_error) {
+// month outside 1..12, whose length is 0.
+int is_valid_date(date d) {
     const int n = get_month_length(d);
     if (n < d.day || d.day < 1)
         return 0;
     std::printf("Länge Monat: %d\n", get_month_length(d));
-    write_error = first_write_error(write_error);
     std::printf("Länge Monat: %d\n", n);
-    write_error = first_write_error(write_error);
     std::printf("Tag: %d\n", d.day);
-    write_error = first_write_error(write_error);
     std::printf("Monat: %d\n", d.month);
-    write_error = first_write_error(write_error);
     std::printf("Jahr: %d\n", d.year);
-    write_error = first_write_error(write_error);
     return 1;
 }
 
@@ -120,19 +113,14 @@ int scan_date(const char *text, date *d) {
 }
 
 int main(int argc, char **argv) {
-    choose_buffering();
+    start_streams("daycalc");
     date d{};
-    int write_error = 0;
-    if (argc < 2 || !scan_date(argv[1], &d) || !is_valid_date(d, write_error)) {
+    if (argc < 2 || !scan_date(argv[1], &d) || !is_valid_date(d)) {
         std::puts("Fehler");
-        write_error = first_write_error(write_error);
-        return finish_output("daycalc", 1, 0, write_error);
+        return end_streams(1);
     }
     std::printf("%04d-%02d-%02d is a ", d.year, d.month, d.day);
-    write_error = first_write_error(write_error);
     print_weekday(calculate_weekday(d));
-    write_error = first_write_error(write_error);
     std::putchar('\n');
-    write_error = first_write_error(write_error);
-    return finish_output("daycalc", 0, 0, write_error);
+    return end_streams(0);
 }

@@ -1,7 +1,6 @@
 // monthlen: asks for a month and a year and tells how many days the month has.
 
 #include "common/input.h"
-#include "common/output.h"
 #include "common/streams.h"
 
 #include <cstdio>
@@ -27,33 +26,21 @@ int tageProMonat(int jahr, int monat) {
 
 // Asks for one number and gives it back if it lies within the bounds, else 0.
 // A number too large for an int counts as out of bounds instead of arriving
-// cut down to a small, acceptable value. A write of the question that fails
-// is kept in `write_error`.
-int gibIntWert(const char *label, int lower, int upper, int &write_error) {
+// cut down to a small, acceptable value.
+int gibIntWert(const char *label, int lower, int upper) {
     std::printf("Enter %s :", label);
-    write_error = first_write_error(write_error);
-    std::fflush(stdout);
-    write_error = first_write_error(write_error);
-    standard_input in;
-    const scanned_integer number = scan_integer(in);
+    const scanned_integer number = read_integer();
     if (number.found && lower <= number.value && number.value <= upper)
         return static_cast<int>(number.value);
     return 0;
 }
 
 int main() {
-    choose_buffering();
-    // Each read's failure is taken before the next prompt can change errno.
-    int write_error = 0;
-    const int monat = gibIntWert("Monat", 1, 12, write_error);
-    int read_error = first_read_error(0);
-    const int jahr = gibIntWert("Jahr", 1600, 9999, write_error);
-    read_error = first_read_error(read_error);
+    start_streams("monthlen");
+    const int monat = gibIntWert("Monat", 1, 12);
+    const int jahr = gibIntWert("Jahr", 1600, 9999);
     std::printf("Monat: %d, Jahr: %d \n", monat, jahr);
-    write_error = first_write_error(write_error);
     std::printf("%d ist %s Schaltjahr\n", jahr, istSchaltjahr(jahr) ? "ein" : "kein");
-    write_error = first_write_error(write_error);
     std::printf("Der Monat %02d-%d hat %d Tage.\n", monat, jahr, tageProMonat(jahr, monat));
-    write_error = first_write_error(write_error);
-    return finish_output("monthlen", 0, read_error, write_error);
+    return end_streams(0);
 }

@@ -1,28 +1,68 @@
-// Standard input as the interactive programs read it: a read that fails ends
-// the input, as the end of file does, and its reason is kept for the end
-// (first_read_error, in output.h).
+// Standard input as the programs read it: each answer through a reader that
+// first shows what the program printed, and ends the program if the read
+// fails (see streams.h); and the readers of numbers, which read standard
+// input or a text alike.
 #pragma once
 
+#include "common/streams.h"
+
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 
-// Nothing is read after a failed read. The C library would ask the device
-// again, and a device that failed once may still deliver bytes, which an
-// input that really ended never does; so the failure is the end, for good.
-[[gnu::format(scanf, 1, 2)]] inline int scan_input(const char *format, ...) {
+// One character of standard input. Nothing is read after a failed read: the
+// C library would ask the device again, and a device that failed once may
+// still deliver bytes, which an input that really ended never does.
+inline int read_char() {
+    return std::ferror(stdin) ? EOF : std::getchar();
+}
+
+// Reads with `read`, and ends the program if the read fails, naming the
+// reason that the failing read left.
+template <typename Reader> auto read_input(Reader read) {
+    errno = 0;
+    const auto result = read();
     if (std::ferror(stdin))
-        return EOF;
+        stream_failed("read", errno);
+    return result;
+}
+
+// Reads one answer with `read`: what the program printed is shown first, so
+// that it stands on the screen or in the pipe while the read waits.
+template <typename Reader> auto read_answer(Reader read) {
+    show_output();
+    return read_input(read);
+}
+
+// An answer read with the C library's scan.
+[[gnu::format(scanf, 1, 2)]] inline int scan_answer(const char *format, ...) {
     va_list targets;
     va_start(targets, format);
-    const int converted = std::vscanf(format, targets);
+    const int converted = read_answer([&] { return std::vscanf(format, targets); });
     va_end(targets);
     return converted;
 }
 
-inline int read_char() {
-    return std::ferror(stdin) ? EOF : std::getchar();
+// An answer of one character.
+inline int read_answer_char() {
+    return read_answer(read_char);
+}
+
+// Reads up to the end of the current line and past it. At a keyboard a line
+// may end without Enter (Ctrl-D), and the read then waits for the next one:
+// what the program printed is shown first. From a pipe or a file it is shown
+// with what the program prints next, one write instead of two.
+inline void discard_line() {
+    if (streams().typed)
+        show_output();
+    read_input([] {
+        int c = read_char();
+        while (c != EOF && c != '\n')
+            c = read_char();
+        return c;
+    });
 }
 
 // Where a reader takes its characters from: standard input, or a text in
@@ -112,4 +152,12 @@ template <typename Input> scanned_integer scan_integer(Input &in) {
     }
     unread_char(in, c);
     return {true, static_cast<long long>(negative ? 0ull - magnitude : magnitude)};
+}
+
+// A decimal number answered on standard input.
+inline scanned_integer read_integer() {
+    return read_answer([] {
+        standard_input in;
+        return scan_integer(in);
+    });
 }

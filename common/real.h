@@ -303,3 +303,11 @@ template <typename Input> scanned_real scan_real(Input &in) {
         return {true, sign * 0.0};
     return {true, sign * (m.base == 16 ? binary_value(m, exponent) : decimal_value(m, exponent))};
 }
+
+// A floating-point number answered on standard input.
+inline scanned_real read_real() {
+    return read_answer([] {
+        standard_input in;
+        return scan_real(in);
+    });
+}

@@ -1,9 +1,15 @@
-// The buffers of both standard streams, standard input's and standard
-// output's, in storage of the program's own.
+// Standard input and standard output as every program uses them: set up at
+// its start, shown where the user must see them, checked, and ended. The
+// first read or write that fails ends the program at once, with one line on
+// standard error: what reached the output is then exactly the beginning of
+// what it would have shown, never a whole with a hole in it.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 // How many bytes of standard input a read may take ahead of what the program
@@ -24,19 +30,85 @@ inline constexpr std::size_t input_pushback_room = 8;
 #error "the input buffer's layout is known for glibc and musl only (musl: DEMOS_C_LIBRARY_MUSL)"
 #endif
 
-// Both standard streams buffered in static storage of the program's own,
-// set up before anything is read or written: left to itself, a library
-// takes standard input's buffer from the heap, in a size of its own.
-//
-// Output is line-buffered on a terminal and fully buffered elsewhere, decided
-// here: left to itself, a library may write the first line before it finds
-// out that the output is no terminal, and a write that fails so early leaves
-// the end an error flag but no reason to report. Input is line-buffered on a
-// terminal, as the libraries have it, since glibc then flushes line-buffered
-// output before each read.
-inline void choose_buffering() {
-    static char output[1 << 16];
-    std::setvbuf(stdout, output, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof output);
+// Standard output is written only where the program shows what it printed:
+// before it reads an answer, at its end, and where a figure fills a buffer of
+// its own. A pass prints a few hundred bytes, far below this buffer, so no
+// print between two of those points can fill it and make the C library
+// write on its own, where a failure would go unseen until later.
+inline constexpr std::size_t output_buffer_size = std::size_t{1} << 16;
+
+// Exit status for input that could not be read or output that could not be
+// written: distinct from every status a program gives on its own.
+inline constexpr int io_failure_status = 2;
+
+// What the set-up learnt, for the helpers below: the program's name for its
+// error line, and whether standard input is a keyboard.
+struct stream_setup {
+    const char *program;
+    bool typed;
+};
+
+inline stream_setup &streams() {
+    static stream_setup setup{"", false};
+    return setup;
+}
+
+// The C library's words for an errno value, as the "C" locale that the
+// programs run in has them. Newer glibc versions look for a translation in
+// strerror even there, and take storage from the heap for the search; the
+// description that they would translate is the same text, and needs none.
+inline const char *reason_text(int reason) {
+#ifdef __GLIBC__
+    if (const char *text = strerrordesc_np(reason))
+        return text;
+#endif
+    return std::strerror(reason);
+}
+
+// Ends the program after a read or a write (`what`) that failed, naming the
+// errno that the failing call left (`reason`), or none where it left none.
+// Nothing buffered is written any more: the output stops where it failed.
+[[noreturn]] inline void stream_failed(const char *what, int reason) {
+    if (reason != 0)
+        std::fprintf(stderr, "%s: %s error: %s\n", streams().program, what, reason_text(reason));
+    else
+        std::fprintf(stderr, "%s: %s error\n", streams().program, what);
+    std::_Exit(io_failure_status);
+}
+
+// Both standard streams buffered in static storage of the program's own, in
+// full, set up before anything is read or written: left to itself, a library
+// takes standard input's buffer from the heap, in a size of its own, and
+// writes a terminal's output line by line, wherever a line ends.
+inline void start_streams(const char *program) {
+    streams() = {program, isatty(STDIN_FILENO) == 1};
+    static char output[output_buffer_size];
+    std::setvbuf(stdout, output, _IOFBF, sizeof output);
     static char input[input_pushback_room + input_read_ahead];
-    std::setvbuf(stdin, input, isatty(STDIN_FILENO) ? _IOLBF : _IOFBF, sizeof input);
+    std::setvbuf(stdin, input, _IOFBF, sizeof input);
+}
+
+// Writes `size` bytes after what is buffered, and all of it at once. The
+// stream's error flag, not the return values, tells whether it arrived:
+// some libraries' fflush returns 0 after an earlier write failed.
+inline void write_output(const char *bytes, std::size_t size) {
+    if (std::ferror(stdout))
+        stream_failed("write", 0); // a write that no check saw: its reason is gone
+    errno = 0;
+    if (size > 0)
+        std::fwrite(bytes, 1, size, stdout);
+    std::fflush(stdout);
+    if (std::ferror(stdout))
+        stream_failed("write", errno);
+}
+
+// Writes what the program has printed so far.
+inline void show_output() {
+    write_output(nullptr, 0);
+}
+
+// The end of every program: its output written, or the program failed.
+inline int end_streams(int status) {
+    show_output();
+    return status;
 }

@@ -1,9 +1,6 @@
 // convtable_n: converts five CHF amounts into BTC at the rate the user enters;
 // the number of rows is held in a variable.
 
-#include "common/input.h"
-#include "common/output.h"
-#include "common/prompt.h"
 #include "common/real.h"
 #include "common/streams.h"
 #include "convtable/quotient.h"
@@ -11,25 +8,21 @@
 #include <cstdio>
 
 int main() {
-    choose_buffering();
+    start_streams("convtable_n");
     const int rows = 5;
     int value = 0;
     int row = 0;
     double umrechnungsfaktor = 0.0;
 
-    int write_error = 0;
-    show_prompt("Enter conversion rate (1.00 BTC -> CHF): ", write_error);
+    std::fputs("Enter conversion rate (1.00 BTC -> CHF): ", stdout);
     // Input that is not a number leaves the rate at 0.0; the table follows all the same.
-    standard_input in;
-    const scanned_real rate = scan_real(in);
-    const int read_error = first_read_error(0);
+    const scanned_real rate = read_real();
     if (rate.found)
         umrechnungsfaktor = rate.value;
 
     for (row = 1; row <= rows; ++row) {
         value += 200;
         std::printf("%d CHF     <-->     %f BTC \n", value, btc_for(value, umrechnungsfaktor));
-        write_error = first_write_error(write_error);
     }
-    return finish_output("convtable_n", 0, read_error, write_error);
+    return end_streams(0);
 }

@@ -1,5 +1,5 @@
+#include "common/streams.h"
 #include "run.h"
-#include "shapes/buffer_sizes.h"
 #include "stress.h"
 #include "terminal.h"
 
@@ -50,7 +50,8 @@ std::string cells(int shape, int size) {
     std::string out;
     const double r = size / 2.0;
     for (int row = 0; row <= r + r; ++row) {
-        for (int col = 0; col <= r + r; ++col) {
+        // Other shapes draw rows without cells.
+        for (int col = 0; (shape == 0 || shape == 1) && col <= r + r; ++col) {
             if (shape == 0) {
                 const double d = std::sqrt((col - r) * (col - r) + (row - r) * (row - r));
                 out += d > r - 0.5 && d < r + 0.5 ? '*' : ' ';
@@ -210,162 +211,41 @@ std::string first_difference(const std::string &out, const std::string &expected
            out.substr(offset, 40) + "\" instead of \"" + expected.substr(offset, 40) + "\"";
 }
 
-// The painter writes rows from a buffer of blanks (or line ends) and one of
-// asterisks, which holds fewer coloured ones than ones with no colour chosen,
-// whose cells are shorter (2048 blanks, 819 and 1638 asterisks, for buffers
-// of 2 and 8 KiB). Each figure here has one cell less than, just as many as,
-// or one more than a buffer holds in its longest run.
-TEST(Shapes, PaintsRowsAcrossItsBufferCapacities) {
-    const auto stars_held = [](const std::string &color) {
-        return static_cast<int>(star_buffer_size / star(color).size());
-    };
-    const int blanks_held = static_cast<int>(blank_buffer_size);
+// The bytes that a figure takes.
+std::size_t figure_bytes(int shape, int size, const std::string &color) {
+    const auto rows = static_cast<std::size_t>(size + 1);
+    if (shape == 0)
+        return reference(0, size, color).size();
+    return shape == 1 ? rows * (rows * star(color).size() + 1) : rows;
+}
+
+// The painter gathers a figure in a buffer as large as the output's and
+// writes it whenever the next cell would not fit. Figures of line ends alone,
+// of plain and of coloured asterisks (5 and 10 bytes a cell), and rings: for
+// each, the first size that outgrows one buffer, and two, and the two sizes
+// below each of them.
+TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
+    const std::size_t buffer = output_buffer_size;
     const struct {
-        int size; // the size whose longest run fills the buffer
-        std::vector<int> shapes;
-        std::vector<int> colors; // colour answers; 9 chooses none
-    } capacities[] = {
-        {stars_held(red) - 1, {0, 1}, {0}},  // coloured asterisks: size + 1 in a row
-        {stars_held(none) - 1, {0, 1}, {9}}, // asterisks without colour
-        {blanks_held + 1, {0}, {9, 2}},      // blanks: a ring's middle rows hold size - 1
-        {blanks_held - 1, {7}, {9}},         // line ends: one per row
-    };
-    for (const auto &capacity : capacities) {
-        for (int size = capacity.size - 1; size <= capacity.size + 1; ++size) {
-            for (int shape : capacity.shapes) {
-                for (int color : capacity.colors) {
-                    SCOPED_TRACE(answers(shape, size, color));
-                    const std::string &shown = color == 0 ? red : color == 2 ? yellow : none;
-                    const std::string expected = pass(reference(shape, size, shown)) + goodbye;
-                    RunResult r = run_with_input("shapes", answers(shape, size, color) + "q\n");
-                    EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
-                    EXPECT_EQ(r.status, 0) << describe(r);
-                }
+        int shape;
+        int answer; // the colour answer; 9 chooses none
+        std::string color;
+    } kinds[] = {{7, 9, none}, {1, 9, none}, {1, 0, red}, {0, 1, green}};
+    for (const auto &kind : kinds) {
+        int size = 0;
+        for (std::size_t ends = 1; ends <= 2; ++ends) {
+            // The first size whose figure outgrows `ends` buffers.
+            while (figure_bytes(kind.shape, size, kind.color) <= ends * buffer)
+                ++size;
+            for (const int near : {size - 2, size - 1, size}) {
+                SCOPED_TRACE(answers(kind.shape, near, kind.answer));
+                const std::string expected =
+                    pass(reference(kind.shape, near, kind.color)) + goodbye;
+                RunResult r =
+                    run_with_input("shapes", answers(kind.shape, near, kind.answer) + "q\n");
+                EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
+                EXPECT_EQ(r.status, 0) << describe(r);
             }
-        }
-    }
-}
-
-// A size whose figure surely outgrows the painter's block: more cells than
-// the block has bytes.
-int outgrowing_size() {
-    return static_cast<int>(std::sqrt(static_cast<double>(output_block_size)));
-}
-
-// The bytes of one row of a square: its cells and the line end.
-std::size_t square_row_bytes(int size, const std::string &color) {
-    return static_cast<std::size_t>(size + 1) * star(color).size() + 1;
-}
-
-// A figure reaches the C library in blocks (of a megabyte), and a square's
-// block holds as many whole rows as fit: exactly, for the first square
-// without colour that outgrows a block and whose row divides the block (size
-// 818, 256 rows of 4096 bytes), and with room left over for the coloured one
-// and the ring that surely outgrow it. Line ends fill two blocks exactly, and
-// one more goes on into a third.
-TEST(Shapes, PaintsFiguresAcrossItsOutputBlocks) {
-    int exact = 1;
-    while (output_block_size % square_row_bytes(exact, none) != 0 ||
-           square_row_bytes(exact, none) * static_cast<std::size_t>(exact + 1) <=
-               output_block_size) {
-        ++exact;
-        ASSERT_LT(exact, outgrowing_size()) << "no square's rows fill the block exactly";
-    }
-    const int large = outgrowing_size();
-    ASSERT_NE(output_block_size % square_row_bytes(large, red), 0u);
-    const int line_ends = static_cast<int>(2 * output_block_size);
-    const struct {
-        std::string input;
-        std::string figure;
-    } cases[] = {
-        {answers(1, exact, 9), reference(1, exact, none)},
-        {answers(1, large, 0), reference(1, large, red)},
-        {answers(0, large, 1), reference(0, large, green)},
-        {answers(7, line_ends - 1, 0), std::string(line_ends, '\n')},
-        {answers(7, line_ends, 0), std::string(line_ends + 1, '\n')},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.input);
-        const std::string expected = pass(c.figure) + goodbye;
-        RunResult r = run_with_input("shapes", c.input + "q\n");
-        EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
-        EXPECT_EQ(r.status, 0) << describe(r);
-    }
-}
-
-// Which runs of a figure go on across the end of the painter's block. The
-// painter takes cell after cell into its block and hands the block on, as
-// far as it is filled, once the next cell no longer fits: an asterisk takes
-// `star_bytes`, a blank or a line end one byte.
-struct crossings {
-    bool stars = false;
-    bool blanks = false;
-};
-
-crossings block_crossings(const std::string &figure, std::size_t star_bytes) {
-    crossings found;
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < figure.size(); ++i) {
-        const std::size_t width = figure[i] == '*' ? star_bytes : 1;
-        if (output_block_size - used < width) {
-            if (i > 0 && figure[i - 1] == figure[i])
-                (figure[i] == '*' ? found.stars : found.blanks) = true;
-            used = 0;
-        }
-        used += width;
-    }
-    return found;
-}
-
-// A run that goes on across the block's end is cut in two, and each part
-// must land where it belongs, however many cells still fit into the block.
-// The rings here are the first ones, from a size whose figure surely
-// outgrows the block (more cells than the block has bytes) on, in which a
-// run of asterisks, or of blanks, crosses its end.
-TEST(Shapes, PaintsRunsAcrossTheEndOfItsBlock) {
-    const int outgrowing = outgrowing_size();
-    for (const auto &[answer, color] : {std::pair{0, red}, std::pair{9, none}}) {
-        bool stars = false, blanks = false;
-        for (int size = outgrowing; !stars || !blanks; ++size) {
-            ASSERT_LT(size, outgrowing + 200) << "no ring's runs cross the block's end";
-            const std::string figure = cells(0, size);
-            const crossings crossing = block_crossings(figure, star(color).size());
-            if ((!crossing.stars || stars) && (!crossing.blanks || blanks))
-                continue;
-            stars = stars || crossing.stars;
-            blanks = blanks || crossing.blanks;
-            SCOPED_TRACE(answers(0, size, answer));
-            const std::string expected = pass(render(figure, color)) + goodbye;
-            RunResult r = run_with_input("shapes", answers(0, size, answer) + "q\n");
-            EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
-            EXPECT_EQ(r.status, 0) << describe(r);
-        }
-    }
-}
-
-// A square's block holds as many whole rows as fit, and a row longer than
-// the block is made anew in it for every row: the largest square whose row
-// still fits and the smallest whose row does not, coloured and not. Their
-// figures run to a hundred gigabytes; the first few blocks of each are
-// compared, and then the program is stopped.
-TEST(Shapes, PaintsSquaresWhoseRowsFillTheBlock) {
-    for (const auto &[answer, color] : {std::pair{1, green}, std::pair{9, none}}) {
-        const std::size_t star_bytes = star(color).size();
-        const std::size_t fitting = (output_block_size - 1) / star_bytes; // cells of a row
-        for (const std::size_t row_cells : {fitting, fitting + 1}) {
-            const int size = static_cast<int>(row_cells) - 1;
-            SCOPED_TRACE(answers(1, size, answer));
-            RunOptions options;
-            options.input = answers(1, size, answer) + "q\n";
-            options.max_output = 3 * output_block_size;
-            RunResult r = run("shapes", {}, options);
-            ASSERT_TRUE(r.overflowed) << "stopped short: " << describe(r);
-            const std::string row = render(std::string(row_cells, '*') + '\n', color);
-            std::string expected = ask_shape + ask_size + ask_color;
-            while (expected.size() < r.out.size())
-                expected += row;
-            expected.resize(r.out.size());
-            EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
         }
     }
 }

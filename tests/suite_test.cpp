@@ -1,4 +1,6 @@
 // What holds for every program of the suite alike.
+#include "common/streams.h"
+#include "pacing.h"
 #include "run.h"
 #include "terminal.h"
 
@@ -6,10 +8,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -159,17 +163,27 @@ const Case ordinary_runs[] = {
     {"xorswap", {}, ""},
 };
 
-// A program whose output is lost says so and fails, instead of ending with
-// the status of success.
+// A program whose output cannot be written says why on standard error and
+// fails, at its first write, instead of ending with the status of success:
+// output to a full disk, no standard output at all, and a pipe whose reader
+// has gone while SIGPIPE is ignored, as `trap '' PIPE` in a shell leaves it.
 TEST(Suite, OutputThatCannotBeWrittenFailsTheProgram) {
+    RunOptions full, closed, reader_gone;
+    full.stdout_path = "/dev/full";
+    closed.stdout_closed = true;
+    reader_gone.stdout_reader_gone = true;
+    reader_gone.sigpipe_ignored = true;
+    const std::pair<RunOptions, std::string> ways[] = {{full, "No space left on device"},
+                                                       {closed, "Bad file descriptor"},
+                                                       {reader_gone, "Broken pipe"}};
     std::set<std::string> covered;
     for (const Case &c : ordinary_runs) {
-        RunOptions options;
-        options.input = c.input;
-        options.stdout_path = "/dev/full";
-        RunResult r = run(c.name, c.args, options);
-        EXPECT_EQ(r.status, 2) << c.name << ": " << describe(r);
-        EXPECT_EQ(r.err, c.name + ": write error: No space left on device\n");
+        for (auto [options, reason] : ways) {
+            options.input = c.input;
+            RunResult r = run(c.name, c.args, options);
+            EXPECT_EQ(r.status, 2) << c.name << ": " << describe(r);
+            EXPECT_EQ(r.err, c.name + ": write error: " + reason + "\n");
+        }
         covered.insert(c.name);
     }
     for (const std::string &name : all_programs())
@@ -190,41 +204,6 @@ TEST(Suite, APipeWithoutReaderEndsTheProgramBySigpipe) {
     }
 }
 
-// Output dropped in mid-run while the final flush succeeds: standard output
-// a non-blocking pipe that fills while nobody reads, and is drained once the
-// program waits for its last answer. The line names the reason of the write
-// that failed, long before the end.
-TEST(Suite, OutputLostInMidRunFailsTheProgram) {
-    std::string passes;
-    for (int i = 0; i < 3000; ++i)
-        passes += "1 & 3\nn\n";
-    const struct {
-        std::string name;
-        std::string filling; // far more output than a pipe holds
-        std::string last;
-    } cases[] = {
-        // 301 rows of 301 coloured asterisks: 900 KB.
-        {"shapes", "1 300 0\n", "q\n"},
-        // 3000 passes of 278 bytes each.
-        {"bitcalc", passes, "1 & 3\nq\n"},
-    };
-    for (const auto &c : cases) {
-        Piped::Options options;
-        options.nonblocking_output = true;
-        Piped session(c.name, options);
-        session.type(c.filling);
-        ASSERT_TRUE(session.wait_until_reading(10s, false)) << c.name << ": " << session.errors();
-        session.drain();
-        session.type(c.last);
-        EXPECT_EQ(session.finish(), 2) << c.name;
-        EXPECT_LT(session.screen().size(), run_with_input(c.name, c.filling + c.last).out.size())
-            << c.name << ": no output was lost";
-        // The last output arrived: the loss was seen when it happened.
-        EXPECT_TRUE(session.screen().ends_with("Byebye..\n")) << c.name;
-        EXPECT_EQ(session.errors(), c.name + ": write error: Resource temporarily unavailable\n");
-    }
-}
-
 // The wording of EIO, as the programs' C library has it.
 #ifdef DEMOS_MUSL
 const std::string input_output_error = "I/O error";
@@ -232,11 +211,108 @@ const std::string input_output_error = "I/O error";
 const std::string input_output_error = "Input/output error";
 #endif
 
+// Each read of standard input and each write to standard output that a run
+// makes fails in turn, by strace's fault injection, with EIO: the program
+// ends there with status 2 and one line that names the reason, and what it
+// wrote before is exactly the beginning of what the run writes unharmed.
+// Input and output are files, which strace's -P names, so that only their
+// reads and writes count, not the loader's nor standard error's. A run whose
+// injection finds no call to fail is the unharmed run: every call was tried.
+TEST(Suite, TheFirstFailedReadOrWriteEndsTheProgram) {
+    if (!pacing_available())
+        GTEST_SKIP() << "this machine does not let a test trace its programs";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/strace")) << "strace is not installed";
+    const std::string base = ::testing::TempDir() + "injected." + std::to_string(getpid());
+    const std::string in = base + ".in", out = base + ".out";
+    std::vector<Case> cases(std::begin(ordinary_runs), std::end(ordinary_runs));
+    // Reads in the middle of a run too: the input spans three buffers.
+    cases.push_back({"bitcalc", {}, "1 & 3\nn\n" + std::string(5000, ' ') + "2 | 1\nq\n"});
+    for (const Case &c : cases) {
+        std::ofstream(in, std::ios::binary) << c.input;
+        RunOptions files;
+        files.stdin_path = in;
+        files.stdout_path = out;
+        const RunResult unharmed = run(c.name, c.args, files);
+        const std::string whole = read_file(out);
+        for (const auto &[what, calls, path] :
+             {std::tuple{"read", "read,readv", in}, std::tuple{"write", "write,writev", out}}) {
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(c.name + ", " + what + " " + std::to_string(n) + " failed");
+                ASSERT_LT(n, 100) << "the injection never stops failing";
+                std::vector<std::string> args = {
+                    "-f", "-qq",
+                    "-o", "/dev/null",
+                    "-P", path,
+                    "-e", std::string("trace=") + calls,
+                    "-e", std::string("inject=") + calls + ":error=EIO:when=" + std::to_string(n)};
+                for (const std::string &word : command_line(c.name, c.args))
+                    args.push_back(word);
+                const RunResult r = run("/usr/bin/strace", args, files);
+                const std::string written = read_file(out);
+                if (r.status == unharmed.status && r.err.empty() && written == whole)
+                    break; // no call left to fail
+                EXPECT_EQ(r.status, 2) << describe(r);
+                EXPECT_EQ(r.err, c.name + ": " + what + " error: " + input_output_error + "\n");
+                EXPECT_TRUE(whole.starts_with(written))
+                    << "wrote " << written.size() << " bytes that are not the first of "
+                    << whole.size();
+                if (::testing::Test::HasFailure())
+                    break;
+            }
+        }
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+// Output lost in mid-run, where a later write would succeed: standard output
+// a non-blocking pipe that fills while nobody reads. The program ends at the
+// write that found it full, with that write's reason, instead of writing on
+// after a hole once the pipe is drained.
+TEST(Suite, OutputLostInMidRunEndsTheProgramThere) {
+    std::string passes;
+    for (int i = 0; i < 3000; ++i)
+        passes += "1 & 3\nn\n";
+    const struct {
+        std::string name;
+        std::string input; // far more output than a pipe holds
+    } cases[] = {
+        // 301 rows of 301 coloured asterisks: 900 KB.
+        {"shapes", "1 300 0\nq\n"},
+        // 3000 passes of 278 bytes each.
+        {"bitcalc", passes + "q\n"},
+    };
+    for (const auto &c : cases) {
+        Piped::Options options;
+        options.nonblocking_output = true;
+        Piped session(c.name, options);
+        session.type(c.input);
+        EXPECT_EQ(session.finish(), 2) << c.name;
+        const std::string whole = run_with_input(c.name, c.input).out;
+        EXPECT_LT(session.screen().size(), whole.size()) << c.name << ": no output was lost";
+        EXPECT_TRUE(whole.starts_with(session.screen())) << c.name << ": a hole in the output";
+        EXPECT_EQ(session.errors(), c.name + ": write error: Resource temporarily unavailable\n");
+    }
+}
+
+// Endless input with an output that cannot be written ends at once.
+TEST(Suite, EndlessInputIntoAFullDiskEnds) {
+    const std::pair<std::string, std::string> cases[] = {{"bitcalc", "1 & 1"}, {"shapes", "1 1 0"}};
+    for (const auto &[name, pass] : cases) {
+        std::vector<std::string> args = {"-c", "yes \"$1\" | { shift; \"$@\" >/dev/full; }", "sh",
+                                         pass + "\nn"};
+        for (const std::string &word : command_line(name, {}))
+            args.push_back(word);
+        const RunResult r = run("/bin/sh", args);
+        EXPECT_EQ(r.status, 2) << name << ": " << describe(r);
+        EXPECT_EQ(r.err, name + ": write error: No space left on device\n");
+    }
+}
+
 // A terminal that hangs up while the program waits for an answer, the
-// program ignoring SIGHUP: the read that waits fails, and so does every
-// write after it, the program's last included. Both lines name their
-// reason, wherever in its run each program waits.
-TEST(Suite, AHungUpTerminalNamesTheReasonOfEachFailure) {
+// program ignoring SIGHUP: the read that waits fails, and ends the program
+// with its reason, wherever in its run each program waits.
+TEST(Suite, AHungUpTerminalEndsTheProgramWithAReadError) {
     const struct {
         std::string name;
         std::vector<std::string> answers; // typed, each once the program waits
@@ -249,7 +325,7 @@ TEST(Suite, AHungUpTerminalNamesTheReasonOfEachFailure) {
     const std::string errors = ::testing::TempDir() + "hung_up_errors." + std::to_string(getpid());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name + " after " + std::to_string(c.answers.size()) + " answers");
-        // Standard error goes to a file, where the lines outlive the terminal.
+        // Standard error goes to a file, where the line outlives the terminal.
         std::vector<std::string> args = {"-c", "trap '' HUP; f=$1; shift; exec \"$@\" 2>\"$f\"",
                                          "sh", errors};
         for (const std::string &word : program_command(program(c.name)))
@@ -262,57 +338,71 @@ TEST(Suite, AHungUpTerminalNamesTheReasonOfEachFailure) {
         ASSERT_TRUE(term.wait_until_reading()) << term.screen();
         term.hang_up();
         EXPECT_EQ(term.finish(), 2);
-        EXPECT_EQ(read_file(errors), c.name + ": read error: " + input_output_error + "\n" +
-                                         c.name + ": write error: " + input_output_error + "\n");
+        EXPECT_EQ(read_file(errors), c.name + ": read error: " + input_output_error + "\n");
     }
     std::remove(errors.c_str());
 }
 
-// The programs that read standard input.
-const std::string readers[] = {"monthlen", "bitcalc", "shapes", "convtable", "convtable_n"};
+// The programs that read standard input, and what each shows before its first read.
+const std::pair<std::string, std::string> readers[] = {
+    {"monthlen", "Enter Monat :"},
+    {"bitcalc", "Geben sie die Bit-Operation ein:\n"},
+    {"shapes", "Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:"},
+    {"convtable", "Enter conversion rate (1.00 BTC -> CHF): "},
+    {"convtable_n", "Enter conversion rate (1.00 BTC -> CHF): "},
+};
 
-// A read that fails is the end of input there, for all that is printed, and
-// the program tells of it and fails: a failed read is no empty input.
-TEST(Suite, AFailedReadEndsTheInputAndFailsTheProgram) {
+// Input that cannot be read at all ends the program at its first question:
+// a failed read is no empty input, which ends each program normally.
+TEST(Suite, InputThatCannotBeReadFailsTheProgram) {
     RunOptions empty, directory, closed, and_full;
     empty.stdin_path = "/dev/null";
     directory.stdin_path = "/";
     closed.stdin_closed = true;
     and_full.stdin_path = "/";
     and_full.stdout_path = "/dev/full";
-    for (const std::string &name : readers) {
+    for (const auto &[name, question] : readers) {
         const RunResult ended = run(name, {}, empty);
         EXPECT_EQ(ended.status, 0) << name << ": " << describe(ended);
         for (const auto &[options, reason] :
              {std::pair{directory, "Is a directory"}, std::pair{closed, "Bad file descriptor"}}) {
             const RunResult r = run(name, {}, options);
-            EXPECT_EQ(r.out, ended.out) << name << ", " << reason;
+            EXPECT_EQ(r.out, question) << name << ", " << reason;
             EXPECT_EQ(r.err, name + ": read error: " + reason + "\n");
             EXPECT_EQ(r.status, 2) << name << ": " << describe(r);
         }
-        // On one stream with the output, the line comes after all of it.
+        // On one stream with the output, the line comes after the question.
         const std::vector<std::string> words = program_command(program(name));
         std::vector<std::string> args = {"-c", "exec \"$@\" < / 2>&1", "sh"};
         args.insert(args.end(), words.begin(), words.end());
-        EXPECT_EQ(run("/bin/sh", args).out, ended.out + name + ": read error: Is a directory\n");
+        EXPECT_EQ(run("/bin/sh", args).out, question + name + ": read error: Is a directory\n");
+        // The question that cannot be shown fails first: nothing is read.
         const RunResult both = run(name, {}, and_full);
-        EXPECT_EQ(both.err, name + ": read error: Is a directory\n" + name +
-                                ": write error: No space left on device\n");
+        EXPECT_EQ(both.err, name + ": write error: No space left on device\n");
         EXPECT_EQ(both.status, 2) << name << ": " << describe(both);
     }
 }
 
 // A read that fails in mid-run (a non-blocking pipe found empty) ends the
-// input at that very point: the output is that of the input read so far, and
-// the reason is the failed read's own.
-TEST(Suite, AReadThatFailsInMidRunEndsTheInputThere) {
+// program there, with the failed read's own reason: it has shown what it
+// printed up to the question that it could not read an answer for.
+TEST(Suite, AReadThatFailsInMidRunEndsTheProgramThere) {
+    const std::string question = "Möchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] ";
     const struct {
         std::string name;
         std::string before;
+        std::string shown_last; // what the program shows before the read that fails
     } cases[] = {
-        {"monthlen", "2\n"},     {"monthlen", "2"},         {"bitcalc", "1 & 3\nn\n5 |"},
-        {"bitcalc", "1 & 3\nn"}, {"shapes", "1 2 0\nn\n0"}, {"shapes", "1 2"},
-        {"convtable", "3"},      {"convtable_n", "3.5"},
+        {"monthlen", "2\n", "Enter Monat :Enter Jahr :"},
+        {"monthlen", "2", "Enter Monat :"},
+        {"bitcalc", "1 & 3\nn\n5 |", question + "Geben sie die Bit-Operation ein:\n"},
+        {"bitcalc", "1 & 3\n", question},
+        {"bitcalc", "1 & 3", "Geben sie die Bit-Operation ein:\n"},
+        {"shapes", "1 2 0\nn\n0",
+         question + "Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:"},
+        {"shapes", "1 2", "Geben Sie die gewünschte Grösse an:"},
+        {"convtable", "3", "Enter conversion rate (1.00 BTC -> CHF): "},
+        {"convtable_n", "3.5", "Enter conversion rate (1.00 BTC -> CHF): "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name + " after \"" + c.before + "\"");
@@ -320,10 +410,37 @@ TEST(Suite, AReadThatFailsInMidRunEndsTheInputThere) {
         options.waiting = c.before;
         options.nonblocking_input = true;
         Piped session(c.name, options);
-        const int status = session.finish();
-        EXPECT_EQ(session.screen(), run_with_input(c.name, c.before).out);
+        EXPECT_EQ(session.finish(), 2);
+        EXPECT_TRUE(run_with_input(c.name, c.before).out.starts_with(session.screen()))
+            << session.screen();
+        EXPECT_TRUE(session.screen().ends_with(c.shown_last)) << session.screen();
         EXPECT_EQ(session.errors(), c.name + ": read error: Resource temporarily unavailable\n");
-        EXPECT_EQ(status, 2);
+    }
+}
+
+// A pass of each program prints far less than the buffer of standard output
+// holds, so that no print in it makes the C library write on its own: the
+// output of its widest pass, shapes' figure aside, which has its own buffer.
+TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
+    const std::string nines(300, '9');
+    const Case widest[] = {
+        {"daycalc", {"-2147483648-01-31"}, ""},
+        {"monthlen", {}, "12\n9999\n"},
+        {"bitcalc", {}, "-99999999 % 0x-7fffff\nq\n"},
+        {"shapes", {}, "9 -1 9\nq\n"},
+        {"convtable", {}, "1e-300\n"},
+        {"convtable_n", {}, "-1e-300\n"},
+        {"bitflags", {}, ""},
+        {"casebits", {}, ""},
+        {"pow2", {}, ""},
+        {"xorswap", {}, ""},
+    };
+    for (const Case &c : widest) {
+        RunOptions options;
+        options.input = c.input;
+        const RunResult r = run(c.name, c.args, options);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << describe(r);
+        EXPECT_LT(r.out.size(), output_buffer_size / 16) << c.name;
     }
 }
 
@@ -387,7 +504,7 @@ std::vector<Trial> heavy_runs() {
         full.stdout_path = "/dev/full";
         trials.push_back({c.name, c.args, full});
     }
-    for (const std::string &name : readers) {
+    for (const auto &[name, question] : readers) {
         RunOptions directory, closed;
         directory.stdin_path = "/";
         closed.stdin_closed = true;

@@ -51,7 +51,8 @@ bool read_available(int fd, std::string &into) {
 
 // posix_spawn rather than fork: copying a sanitized test's huge address
 // space is slow.
-pid_t spawn(const std::vector<std::string> &command, int in, int out, int err) {
+pid_t spawn(const std::vector<std::string> &command, int in, int out, int err,
+            bool sigpipe_ignored) {
     ignore_sigpipe();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -63,12 +64,14 @@ pid_t spawn(const std::vector<std::string> &command, int in, int out, int err) {
             posix_spawn_file_actions_addclose(&actions, target);
     }
 
-    // The program meets a closed pipe as usual, whatever the test ignores.
+    // The program meets a closed pipe as usual, whatever the test ignores,
+    // or inherits the test's own SIGPIPE ignored.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
+    if (!sigpipe_ignored)
+        sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 

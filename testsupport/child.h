@@ -21,8 +21,10 @@ std::chrono::milliseconds time_left(Clock::time_point deadline);
 void set_nonblocking(int fd);
 
 // Starts `command` with the given descriptors as its standard input, output
-// and error; -1 leaves that stream closed.
-pid_t spawn(const std::vector<std::string> &command, int in, int out, int err);
+// and error; -1 leaves that stream closed. SIGPIPE ends it, as a shell
+// leaves it, unless `sigpipe_ignored`, as under `trap '' PIPE`.
+pid_t spawn(const std::vector<std::string> &command, int in, int out, int err,
+            bool sigpipe_ignored = false);
 
 // Appends what can be read from `fd` now; false once the stream has ended
 // (at its end, or EIO on a terminal whose program has closed its side).

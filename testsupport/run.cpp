@@ -147,8 +147,9 @@ RunResult run(std::string_view name, const std::vector<std::string> &args,
             fail("input larger than an empty pipe holds");
         close_fd(in.write);
     }
-    const pid_t pid = spawn(command_for(name, args, options), options.stdin_closed ? -1 : child_in,
-                            child_out, err.write);
+    const pid_t pid =
+        spawn(command_for(name, args, options), options.stdin_closed ? -1 : child_in,
+              options.stdout_closed ? -1 : child_out, err.write, options.sigpipe_ignored);
     if (child_in != in.read)
         close_fd(child_in);
     if (child_out != out.write)

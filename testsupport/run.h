@@ -43,7 +43,9 @@ struct RunOptions {
     std::string stdout_path;                 // when set, standard output goes to this file
     std::string stdin_path;                  // when set, standard input comes from this file
     bool stdin_closed = false;               // the program starts without standard input
+    bool stdout_closed = false;              // the program starts without standard output
     bool stdout_reader_gone = false;         // standard output is a pipe that nobody reads
+    bool sigpipe_ignored = false;            // the program starts with SIGPIPE ignored
     std::size_t max_output = 64u << 20;      // the child is killed when it prints more
     // When not zero, the program's stack may grow to this many bytes, a whole
     // number of KiB, and no further, as under `ulimit -s`; behind an
