@@ -80,6 +80,33 @@ TEST(Bitcalc, TerminalSessionShowsPromptsBeforeWaiting) {
     EXPECT_EQ(without_cr(term.screen()), first + "n\n" + second + "q\n" + goodbye);
 }
 
+// Ctrl-D at a terminal: at the start of a line it ends the input, and the
+// program says goodbye; in mid-line it hands over the expression, whose
+// displays stand on the screen while the program waits for the end of the
+// line, which a second Ctrl-D ends as the end of input.
+TEST(Bitcalc, CtrlDAtTheTerminalEndsTheInput) {
+    {
+        Terminal term("bitcalc");
+        ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+        term.type("\x04");
+        EXPECT_EQ(term.finish(), 0);
+        EXPECT_EQ(without_cr(term.screen()), prompt + question + goodbye);
+    }
+    Terminal term("bitcalc");
+    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    term.type("1 & 3 \x04");
+    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    const std::string displays = pass({1, '&', 3, 1}).substr(prompt.size());
+    const std::string waiting =
+        prompt + "1 & 3 " + displays.substr(0, displays.size() - question.size());
+    EXPECT_TRUE(term.wait_for_screen([&](const std::string &screen) {
+        return without_cr(screen) == waiting;
+    })) << term.screen();
+    term.type("\x04");
+    EXPECT_EQ(term.finish(), 0);
+    EXPECT_EQ(without_cr(term.screen()), waiting + question + goodbye);
+}
+
 struct Case {
     std::string input; // one pass's expression, answered by q
     Expression shown;

@@ -258,6 +258,35 @@ TEST(Monthlen, LettersAtTheTerminalFailBothReads) {
                                          "0 ist ein Schaltjahr\nDer Monat 00-0 hat 0 Tage.\n");
 }
 
+// Ctrl-D at a terminal: at the start of a line it ends the input, so both
+// answers are 0; in mid-line it hands over what was typed, and the program
+// waits for more of the number until a second Ctrl-D ends the input.
+TEST(Monthlen, CtrlDAtTheTerminalEndsTheInput) {
+    const struct {
+        std::vector<std::string> typed; // each once the program waits
+        std::string screen;
+    } cases[] = {
+        {{"\x04"},
+         "Enter Monat :Enter Jahr :Monat: 0, Jahr: 0 \n0 ist ein Schaltjahr\n"
+         "Der Monat 00-0 hat 0 Tage.\n"},
+        {{"2\x04", "\x04"},
+         "Enter Monat :2Enter Jahr :Monat: 2, Jahr: 0 \n0 ist ein Schaltjahr\n"
+         "Der Monat 02-0 hat 29 Tage.\n"},
+        {{"1\x04", "2\n", "2024\n"},
+         "Enter Monat :12\nEnter Jahr :2024\nMonat: 12, Jahr: 2024 \n"
+         "2024 ist ein Schaltjahr\nDer Monat 12-2024 hat 31 Tage.\n"},
+    };
+    for (const auto &c : cases) {
+        Terminal term("monthlen");
+        for (const std::string &keys : c.typed) {
+            ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+            term.type(keys);
+        }
+        EXPECT_EQ(term.finish(), 0);
+        EXPECT_EQ(without_cr(term.screen()), c.screen);
+    }
+}
+
 TEST(Monthlen, StaysSoundOnHostileInput) {
     stress(1600, 400, [](Random &random) {
         const std::string input = hostile_input(random, {"2", "12", "1600", "2024", "9999"});
