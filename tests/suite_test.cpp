@@ -287,7 +287,7 @@ TEST(Suite, OutputLostInMidRunEndsTheProgramThere) {
         options.nonblocking_output = true;
         Piped session(c.name, options);
         session.type(c.input);
-        EXPECT_EQ(session.finish(), 2) << c.name;
+        EXPECT_EQ(session.finish_unread(), 2) << c.name;
         const std::string whole = run_with_input(c.name, c.input).out;
         EXPECT_LT(session.screen().size(), whole.size()) << c.name << ": no output was lost";
         EXPECT_TRUE(whole.starts_with(session.screen())) << c.name << ": a hole in the output";

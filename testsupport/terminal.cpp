@@ -110,8 +110,20 @@ int Session::finish(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while ((out_ >= 0 || err_ >= 0) && time_left(deadline).count() > 0)
         read_some(time_left(deadline));
+    return ended(deadline);
+}
+
+int Session::finish_unread(std::chrono::milliseconds timeout) {
+    const int status = ended(Clock::now() + timeout);
+    while (read_some(0ms)) {
+    }
+    return status;
+}
+
+int Session::ended(Clock::time_point deadline) {
     const int status = wait_until(pid_, deadline, timed_out_);
     pid_ = -1;
+    end_signal_ = !timed_out_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) && !timed_out_ ? WEXITSTATUS(status) : -1;
 }
 
@@ -120,7 +132,9 @@ Terminal::Terminal(std::string_view name, const std::vector<std::string> &args,
     const bool paced = options.pause_at_line_ends.count() > 0;
     if (paced && !pacing_available())
         throw std::runtime_error("programs cannot be traced here, so not paced either");
-    const std::vector<std::string> command = command_line(name, args);
+    std::vector<std::string> command = command_line(name, args);
+    if (options.as_job)
+        command.insert(command.begin(), {"/bin/sh", "-mc", "\"$@\"; echo \"[status $?]\"", "sh"});
     std::vector<char *> argv;
     for (const std::string &word : command)
         argv.push_back(const_cast<char *>(word.c_str()));
@@ -150,6 +164,12 @@ void Terminal::hang_up() {
     close(in_);
     in_ = -1;
     out_ = -1;
+}
+
+void Terminal::signal_foreground(int signal) {
+    const pid_t job = tcgetpgrp(in_);
+    if (job < 0 || kill(-job, signal) != 0)
+        fail("kill");
 }
 
 // The line discipline counts the typed lines that no read has taken yet; it

@@ -44,7 +44,12 @@ class Session {
     // Reads until the program ends and returns its exit status; -1 if it was
     // killed, or did not end in time (timed_out() then tells).
     int finish(std::chrono::milliseconds timeout = 10s);
+    // The same, but reads nothing until the program has ended, so that its
+    // output fills what holds it as when nobody reads; then reads the rest.
+    int finish_unread(std::chrono::milliseconds timeout = 10s);
     bool timed_out() const { return timed_out_; }
+    // The signal that ended the program, once finish() returned; 0 if none.
+    int end_signal() const { return end_signal_; }
 
     // Everything the program showed so far.
     const std::string &screen() const { return screen_; }
@@ -53,6 +58,8 @@ class Session {
     Session() = default;
     // Reads what arrives within the timeout; false if nothing did.
     bool read_some(std::chrono::milliseconds timeout);
+    // The program's exit status, or -1, once it has ended or the deadline passed.
+    int ended(std::chrono::steady_clock::time_point deadline);
     // How many typed bytes wait to be read by the program.
     virtual int unread_keys() const = 0;
 
@@ -65,12 +72,19 @@ class Session {
     std::string errors_;
     std::size_t matched_ = 0;
     bool timed_out_ = false;
+    int end_signal_ = 0;
 };
 
 struct TerminalOptions {
     // When not zero, the program stands still for this long after every
     // line end that it prints (see pacing.h).
     std::chrono::milliseconds pause_at_line_ends{0};
+    // The program runs as a job of a shell with job control (sh -m), as at
+    // an interactive shell, so that a stop stops it: the terminal's own
+    // process, the session's leader, would have its stops discarded. Its end
+    // is the shell's: the shell then shows "[status N]", N being 148 for a
+    // job stopped by SIGTSTP.
+    bool as_job = false;
 };
 
 // On a pseudo-terminal: the screen holds "\r\n" line ends and the echo, and
@@ -85,6 +99,9 @@ class Terminal : public Session {
     // of input, every write fails (EIO), and the program gets SIGHUP, which
     // ends it unless it ignores the signal. Nothing more is shown or typed.
     void hang_up();
+
+    // Sends a signal to the terminal's foreground job, as its keys do.
+    void signal_foreground(int signal);
 
   private:
     int unread_keys() const override;
