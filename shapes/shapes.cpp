@@ -4,6 +4,7 @@
 #include "common/input.h"
 #include "common/prompt.h"
 #include "common/streams.h"
+#include "shapes/color_reset.h"
 
 #include <cmath>
 #include <cstdint>
@@ -81,6 +82,7 @@ void read_number(int &answer, long long lowest, long long highest) {
 
 int main() {
     start_streams("shapes");
+    reset_color_on_signals();
     int answer = -1;
     const char *color = "";
     shape_spec figure{};

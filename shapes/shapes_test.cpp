@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -287,6 +290,102 @@ TEST(Shapes, TerminalShowsPromptsAndColours) {
               ask_shape + "0\n" + ask_size + "4\n" + ask_color + "0\n" + reference(0, 4, red) +
                   question + "n\n" + ask_shape + "1 1 2\n" + ask_size + ask_color +
                   rows({"**", "**"}, yellow) + question + "q\n" + goodbye);
+}
+
+// What a terminal makes of the bytes that it was sent: the colour in force
+// at their end ("" for the default), and whether an escape sequence is left
+// unfinished. As in a terminal, an ESC begins a new sequence wherever it
+// comes, and so ends one that was cut off.
+struct TerminalState {
+    std::string color;
+    bool pending;
+};
+
+TerminalState parse_terminal(std::string_view bytes) {
+    TerminalState state{"", false};
+    std::string sequence;
+    for (char c : bytes) {
+        if (c == '\033')
+            sequence.clear();
+        else if (sequence.empty())
+            continue;
+        sequence += c;
+        if (sequence.size() == 2 && c != '[') {
+            sequence.clear(); // an escape of two bytes
+        } else if (sequence.size() > 2 && c >= 0x40 && c <= 0x7e) {
+            if (c == 'm')
+                state.color = sequence == "\033[0m" || sequence == "\033[m" ? "" : sequence;
+            sequence.clear();
+        }
+    }
+    state.pending = !sequence.empty();
+    return state;
+}
+
+// A signal that ends shapes at a terminal, while it draws or while it waits
+// for an answer, leaves the terminal in its default colours with no escape
+// sequence unfinished, and the program dies of that signal as it would
+// without the reset. A stop (Ctrl-Z) resets too, and the program then stops.
+// The points are chosen by the bytes of the figure received, so that every
+// run cuts the figure somewhere else, but never by chance.
+TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
+    const rlimit no_core{0, 0}; // SIGQUIT's default action dumps a core
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    constexpr std::size_t at_the_question = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+        for (std::size_t received : {at_the_question, std::size_t{1}, std::size_t{4097},
+                                     std::size_t{70001}, std::size_t{1000003}}) {
+            SCOPED_TRACE(testing::Message() << "signal " << signal << " after " << received);
+            TerminalOptions options;
+            options.as_job = signal == SIGTSTP;
+            if (options.as_job && received == at_the_question)
+                continue; // a stop at the question comes below
+            Terminal term("shapes", {}, options);
+            term.type(received == at_the_question ? "1 3 0\n" : "1 100000 0\n");
+            if (received == at_the_question) {
+                ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
+            } else {
+                ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
+                const std::size_t start = term.screen().size();
+                ASSERT_TRUE(term.wait_for_screen(
+                    [&](const std::string &screen) { return screen.size() >= start + received; }));
+            }
+            term.signal_foreground(signal);
+            if (options.as_job) {
+                ASSERT_TRUE(term.wait_for("[status 148]")) << "not stopped"; // 128 + SIGTSTP
+                const std::string screen = term.screen();
+                const TerminalState state =
+                    parse_terminal(screen.substr(0, screen.rfind("[status 148]")));
+                EXPECT_EQ(state.color, "");
+                EXPECT_FALSE(state.pending);
+                continue;
+            }
+            EXPECT_EQ(term.finish(), -1);
+            EXPECT_EQ(term.end_signal(), signal);
+            const TerminalState state = parse_terminal(term.screen());
+            EXPECT_EQ(state.color, "");
+            EXPECT_FALSE(state.pending);
+        }
+    }
+}
+
+// Ctrl-Z at the question: after the stop, the program still waits for the
+// answer, and does not take the stop for a failed read. A terminal's own
+// process has its stops discarded, so here it goes on at once; an emulator
+// would stop itself for real.
+TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
+    if (emulated())
+        GTEST_SKIP() << "an emulated program stops for real, with no shell to continue it";
+    Terminal term("shapes");
+    term.type("1 3 0\n");
+    ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
+    term.signal_foreground(SIGTSTP);
+    ASSERT_TRUE(term.wait_for("\033[0m")) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    term.type("q\n");
+    EXPECT_EQ(term.finish(), 0);
+    EXPECT_TRUE(without_cr(term.screen()).ends_with(question + "\033[0mq\n" + goodbye))
+        << term.screen();
 }
 
 TEST(Shapes, RunsThousandsOfPassesInOnePipe) {
