@@ -26,16 +26,26 @@ struct shape_spec {
     int size;
 };
 
-// Appends `size` bytes to the figure gathered in `buffer`, of which `used`
-// bytes are taken, and gives the bytes taken after it. A full buffer is
-// written first, so that a figure of any size needs no more storage.
-std::size_t put(char *buffer, std::size_t used, const char *bytes, std::size_t size) {
-    if (output_buffer_size - used < size) {
+// What one cell prints: an asterisk with its colour and reset, a blank, or
+// the line end.
+struct cell {
+    char bytes[16];
+    std::size_t size;
+};
+
+// Appends a cell to the figure gathered in `buffer`, of which `used` bytes
+// are taken, and gives the bytes taken after it. A full buffer is written
+// first, so that a figure of any size needs no more storage. The cell is
+// copied whole, with the bytes past its end that the next cell overwrites: a
+// copy of a size known when compiling takes a few instructions, where some C
+// libraries take a slow path for every short copy.
+std::size_t put(char *buffer, std::size_t used, cell c) {
+    if (output_buffer_size - used < sizeof c.bytes) {
         write_output(buffer, used);
         used = 0;
     }
-    std::memcpy(buffer + used, bytes, size);
-    return used + size;
+    std::memcpy(buffer + used, c.bytes, sizeof c.bytes);
+    return used + c.size;
 }
 
 // Rows and columns from 0 to size, which is r + r. They are counted in 64
@@ -44,9 +54,10 @@ std::size_t put(char *buffer, std::size_t used, const char *bytes, std::size_t s
 // build fuses no multiply with its add, so every machine draws the same cells.
 void paint(shape_spec figure, const char *color) {
     const double r = figure.size / 2.0;
-    char star[16];
-    const auto star_size =
-        static_cast<std::size_t>(std::snprintf(star, sizeof star, "%s*\033[0m", color));
+    cell star{};
+    star.size =
+        static_cast<std::size_t>(std::snprintf(star.bytes, sizeof star.bytes, "%s*\033[0m", color));
+    const cell blank{" ", 1}, line_end{"\n", 1};
     static char buffer[output_buffer_size];
     std::size_t used = 0;
     // Any other shape code draws rows without cells.
@@ -60,9 +71,9 @@ void paint(shape_spec figure, const char *color) {
                 const double d = std::sqrt(dc * dc + dr * dr);
                 asterisk = d > r - 0.5 && d < r + 0.5;
             }
-            used = asterisk ? put(buffer, used, star, star_size) : put(buffer, used, " ", 1);
+            used = put(buffer, used, asterisk ? star : blank);
         }
-        used = put(buffer, used, "\n", 1);
+        used = put(buffer, used, line_end);
     }
     write_output(buffer, used);
 }

@@ -223,7 +223,7 @@ std::size_t figure_bytes(int shape, int size, const std::string &color) {
 }
 
 // The painter gathers a figure in a buffer as large as the output's and
-// writes it whenever the next cell would not fit. Figures of line ends alone,
+// writes it when the buffer is about to fill. Figures of line ends alone,
 // of plain and of coloured asterisks (5 and 10 bytes a cell), and rings: for
 // each, the first size that outgrows one buffer, and two, and the two sizes
 // below each of them.
