@@ -39,7 +39,7 @@ struct Block {
     std::string file;
     std::size_t line; // of its first line, counted from 1
     std::vector<std::string> lines;
-    std::string section = {}; // the title of the README's section that holds it
+    std::string section = {}; // the title of the section that holds it
 };
 
 // The README's section whose examples build a program against the module.
@@ -120,19 +120,22 @@ bool roff_text(std::string_view line, std::string &text, std::string &problem) {
     return true;
 }
 
-// The example blocks (.EX to .EE) of a manual page's EXAMPLES section.
+// The example blocks (.EX to .EE) of a manual page's EXAMPLES section, and
+// of its NOTES, whose worked examples are examples too.
 std::vector<Block> manual_examples(const std::string &path) {
     const std::vector<std::string> lines = split(read_file(path), '\n');
     std::vector<Block> blocks;
+    std::string section;
     bool in_examples = false, in_block = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
         if (line.starts_with(".SH")) {
-            in_examples = line == ".SH EXAMPLES";
+            section = line.substr(line.find_first_of(' ') + 1);
+            in_examples = section == "EXAMPLES" || section == "NOTES";
         } else if (!in_examples || line.starts_with(".\\\"")) {
             continue; // elsewhere, or a comment
         } else if (line == ".EX") {
-            blocks.push_back({path, i + 2, {}});
+            blocks.push_back({path, i + 2, {}, section});
             in_block = true;
         } else if (line == ".EE") {
             in_block = false;
@@ -425,8 +428,12 @@ TEST(Documents, ManualPageExamplesComeOutAsShown) {
         if (is_module_page(page))
             continue;
         const std::string name = fs::path(page).stem().string();
-        bool shows_its_program = false;
+        bool shows_its_program = false, works_an_example = false;
         for (const Block &block : manual_examples(page)) {
+            // A block that shows no command would pass unseen.
+            EXPECT_FALSE(examples_in(block).empty())
+                << page << ":" << block.line << ": an example that begins with no command";
+            works_an_example = works_an_example || block.section == "NOTES";
             for (const Example &example : examples_in(block)) {
                 shows_its_program = shows_its_program || example.command.starts_with(name);
                 for (const auto &[way, pace] : paces())
@@ -435,6 +442,8 @@ TEST(Documents, ManualPageExamplesComeOutAsShown) {
             }
         }
         EXPECT_TRUE(shows_its_program) << page << " has no example of " << name;
+        EXPECT_TRUE(works_an_example)
+            << page << " has no NOTES that work an example of how " << name << " works";
     }
 }
 
