@@ -382,10 +382,11 @@ std::vector<std::pair<std::string, TerminalOptions>> paces() {
 constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = {
     {"apt-get update && apt-get install ", "Documents.PrerequisitesAreInstalledPackages"},
     {"cmake --workflow --preset ", ".ci/run, which runs the set-up and test commands"},
-    {"cmake --install build/default --prefix ~/", "Documents.OwnPrefixServesProgramsAndPages"},
     {"cmake --install build/default --prefix ", "Suite.InstallPlacesProgramsPagesAndModule"},
     {"#include <rectang.h>", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
+    // The install under a prefix of one's own, and what it tells the shell.
+    {"cmake --install build/default --prefix ~/", "Documents.OwnPrefixServesProgramsAndPages"},
 };
 
 // Whether a command line runs the program: first, or after a pipe.
