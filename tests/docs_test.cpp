@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@ std::string joined(const std::vector<std::string> &lines) {
 }
 
 const std::string readme = DEMOS_SOURCE_DIR "/README.md";
+const std::string guide = DEMOS_SOURCE_DIR "/CONTRIBUTING.md";
 
 // A block of a document that shows something literally: its lines as a
 // reader sees them.
@@ -39,10 +41,11 @@ struct Block {
     std::string file;
     std::size_t line; // of its first line, counted from 1
     std::vector<std::string> lines;
-    std::string section = {}; // the title of the README's section that holds it
+    std::string section = {}; // the title of the section that holds it
 };
 
-// The README's section whose examples build a program against the module.
+// The section of the README, and of the guide, whose examples build a
+// program against the module.
 const std::string module_section = "The rectang module";
 
 // Markdown's indented code blocks: lines indented by four blanks, and the
@@ -120,19 +123,22 @@ bool roff_text(std::string_view line, std::string &text, std::string &problem) {
     return true;
 }
 
-// The example blocks (.EX to .EE) of a manual page's EXAMPLES section.
+// The example blocks (.EX to .EE) of a manual page's EXAMPLES section, and
+// of its NOTES, whose worked examples are examples too.
 std::vector<Block> manual_examples(const std::string &path) {
     const std::vector<std::string> lines = split(read_file(path), '\n');
     std::vector<Block> blocks;
+    std::string section;
     bool in_examples = false, in_block = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &line = lines[i];
         if (line.starts_with(".SH")) {
-            in_examples = line == ".SH EXAMPLES";
+            section = line.substr(line.find_first_of(' ') + 1);
+            in_examples = section == "EXAMPLES" || section == "NOTES";
         } else if (!in_examples || line.starts_with(".\\\"")) {
             continue; // elsewhere, or a comment
         } else if (line == ".EX") {
-            blocks.push_back({path, i + 2, {}});
+            blocks.push_back({path, i + 2, {}, section});
             in_block = true;
         } else if (line == ".EE") {
             in_block = false;
@@ -379,9 +385,8 @@ constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = 
     {"cmake --install build/default --prefix ", "Suite.InstallPlacesProgramsPagesAndModule"},
     {"#include <rectang.h>", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
-    {"find_package(rectang ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
-    {"export PKG_CONFIG_PATH=PREFIX/", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
-    {"Machine: ", "none: what bench/run printed on one machine, which no test can repeat"},
+    // The install under a prefix of one's own, and what it tells the shell.
+    {"cmake --install build/default --prefix ~/", "Documents.OwnPrefixServesProgramsAndPages"},
 };
 
 // Whether a command line runs the program: first, or after a pipe.
@@ -389,19 +394,33 @@ bool runs(const std::string &command, const std::string &program) {
     return std::regex_search(command, std::regex("(^|\\| )" + program + "( |$)"));
 }
 
-TEST(Documents, ReadmeExamplesComeOutAsShown) {
-    const Scratch scratch;
-    const Shell shell = programs_shell(scratch);
-    std::vector<std::string> not_run = split(DEMOS_PROGRAMS); // the README shows a run of each
-    for (const Block &block : markdown_blocks(readme)) {
+// The guide's code blocks that show no program's output, and what tries them.
+constexpr std::pair<std::string_view, std::string_view> guide_other_blocks[] = {
+    {"ctest --test-dir build/test ", "Documents.GuideSelectsTestsThatThereAre"},
+    {"cmake --build build/test", "none: it builds the tree that runs this test"},
+    {"cmake --workflow --preset ", ".ci/run, which runs each preset's workflow"},
+    {"sudo bash .ci/run", "none: CI, which installs packages and makes a Debian root"},
+    {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
+    {"find_package(rectang ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
+    {"export PKG_CONFIG_PATH=PREFIX/", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
+    {"bench/run", "none: a benchmark, whose times no test can repeat"},
+    {"Machine: ", "none: what bench/run printed on one machine, which no test can repeat"},
+};
+
+// Runs every example of a Markdown document in `shell`; each of its other
+// blocks must be one that `others` names a test for, or one that no test can
+// run. Gives the commands of the examples.
+std::vector<std::string>
+examples_come_out_as_shown(const std::string &document, const Shell &shell,
+                           std::span<const std::pair<std::string_view, std::string_view>> others) {
+    std::vector<std::string> commands;
+    for (const Block &block : markdown_blocks(document)) {
         const std::vector<Example> examples = examples_in(block);
         // The module's examples build a program: see ModuleExamplesBuildAndAnswerAsShown.
         if (block.section == module_section && !examples.empty())
             continue;
         for (const Example &example : examples) {
-            std::erase_if(not_run, [&](const std::string &program) {
-                return runs(example.command, program);
-            });
+            commands.push_back(example.command);
             for (const auto &[way, pace] : paces())
                 EXPECT_EQ(check_example(example, shell, {}, pace), "")
                     << example.where << ", " << way << ": $ " << example.command;
@@ -409,11 +428,21 @@ TEST(Documents, ReadmeExamplesComeOutAsShown) {
         if (!examples.empty())
             continue;
         bool tried = false;
-        for (const auto &[start, by] : readme_other_blocks)
+        for (const auto &[start, by] : others)
             tried = tried || block.lines[0].starts_with(start);
-        EXPECT_TRUE(tried) << readme << ":" << block.line
+        EXPECT_TRUE(tried) << document << ":" << block.line
                            << " shows what no test tries: " << block.lines[0];
     }
+    return commands;
+}
+
+TEST(Documents, ReadmeExamplesComeOutAsShown) {
+    const Scratch scratch;
+    const Shell shell = programs_shell(scratch);
+    std::vector<std::string> not_run = split(DEMOS_PROGRAMS); // the README shows a run of each
+    for (const std::string &command :
+         examples_come_out_as_shown(readme, shell, readme_other_blocks))
+        std::erase_if(not_run, [&](const std::string &program) { return runs(command, program); });
     for (const std::string &program : not_run)
         ADD_FAILURE() << readme << " shows no run of " << program;
 }
@@ -425,8 +454,12 @@ TEST(Documents, ManualPageExamplesComeOutAsShown) {
         if (is_module_page(page))
             continue;
         const std::string name = fs::path(page).stem().string();
-        bool shows_its_program = false;
+        bool shows_its_program = false, works_an_example = false;
         for (const Block &block : manual_examples(page)) {
+            // A block that shows no command would pass unseen.
+            EXPECT_FALSE(examples_in(block).empty())
+                << page << ":" << block.line << ": an example that begins with no command";
+            works_an_example = works_an_example || block.section == "NOTES";
             for (const Example &example : examples_in(block)) {
                 shows_its_program = shows_its_program || example.command.starts_with(name);
                 for (const auto &[way, pace] : paces())
@@ -435,6 +468,8 @@ TEST(Documents, ManualPageExamplesComeOutAsShown) {
             }
         }
         EXPECT_TRUE(shows_its_program) << page << " has no example of " << name;
+        EXPECT_TRUE(works_an_example)
+            << page << " has no NOTES that work an example of how " << name << " works";
     }
 }
 
@@ -527,9 +562,90 @@ RunResult in_shell(const fs::path &dir, const std::string &script) {
     return run("/bin/sh", {"-c", "cd '" + dir.string() + "' && " + script}, options);
 }
 
+// The top of the source tree as the guide's commands find it, with this
+// test's build standing for the builds that they name.
+fs::path source_top(const Scratch &scratch) {
+    const fs::path top = fresh_folder(scratch, "source");
+    for (const fs::directory_entry &entry : fs::directory_iterator(DEMOS_SOURCE_DIR))
+        if (entry.path().filename() != "build")
+            fs::create_symlink(entry.path(), top / entry.path().filename());
+    fs::create_directory(top / "build");
+    for (const char *preset : {"default", "test"})
+        fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build" / preset);
+    return top;
+}
+
+// The guide's examples run in the top folder, where they build a program
+// by hand.
+TEST(Documents, GuideExamplesComeOutAsShown) {
+    const Scratch scratch;
+    Shell shell = programs_shell(scratch);
+    shell.dir = source_top(scratch).string();
+    examples_come_out_as_shown(guide, shell, guide_other_blocks);
+}
+
+// Each way that the guide gives to run some of the tests selects tests that
+// there are: a pattern that no longer names one would run nothing, and pass.
+TEST(Documents, GuideSelectsTestsThatThereAre) {
+    const Scratch scratch;
+    const fs::path top = source_top(scratch);
+    const std::string start = "ctest --test-dir build/test ";
+    std::size_t selections = 0;
+    for (const Block &block : markdown_blocks(guide)) {
+        for (const std::string &line : block.lines) {
+            if (!line.starts_with(start))
+                continue;
+            ++selections;
+            // Listed, not run: this test is among them.
+            const RunResult r = in_shell(top, line + " -N");
+            EXPECT_EQ(r.status, 0) << line << ": " << describe(r);
+            EXPECT_TRUE(std::regex_search(r.out, std::regex("\nTotal Tests: [1-9]")))
+                << line << " selects no test:\n"
+                << r.out;
+        }
+    }
+    EXPECT_GT(selections, 0u) << guide << " shows no way to run some of the tests";
+}
+
+// A prefix of one's own, installed into and told to the shell as the README
+// shows: the programs are then found by name, and their pages by man.
+TEST(Documents, OwnPrefixServesProgramsAndPages) {
+    if (!fs::exists("/usr/bin/man"))
+        GTEST_SKIP() << "man is not installed";
+    const Scratch scratch;
+    const fs::path top = source_top(scratch), home = fresh_folder(scratch, "home");
+    std::string install;
+    for (const Block &block : markdown_blocks(readme))
+        if (block.lines[0].starts_with("cmake --install build/default --prefix ~/"))
+            install = joined(block.lines);
+    ASSERT_NE(install, "") << readme << " shows no install under a prefix of one's own";
+    RunOptions options;
+    options.timeout = 120s;
+    const RunResult r = run("/usr/bin/env",
+                            {"HOME=" + home.string(), "/bin/sh", "-c",
+                             "set -e; cd '" + top.string() + "'; {\n" + install +
+                                 "} >/dev/null; command -v daycalc; man -w daycalc Rectangular"},
+                            options);
+    EXPECT_EQ(r.status, 0) << describe(r);
+    const std::string prefix = (home / "demos").string();
+    EXPECT_EQ(r.out, prefix + "/bin/daycalc\n" + prefix + "/share/man/man1/daycalc.1\n" + prefix +
+                         "/share/man/man3/Rectangular.3\n")
+        << install;
+}
+
+// The blocks of the sections on the module, in the README and in the guide.
+std::vector<Block> module_blocks() {
+    std::vector<Block> blocks;
+    for (const std::string &document : {readme, guide})
+        for (const Block &block : markdown_blocks(document))
+            if (block.section == module_section)
+                blocks.push_back(block);
+    return blocks;
+}
+
 // The module's examples, as far as the build machine runs them: the page's
 // program built with pkg-config, and the README's program built in each of
-// the README's ways.
+// the ways that the README and the guide show.
 TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
 #ifdef DEMOS_CROSS
     GTEST_SKIP() << "the module of a cross build does not link into the build machine's programs";
@@ -560,9 +676,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build/default");
     std::vector<Block> blocks;
     std::vector<Example> answers; // what the program shows, however it was built
-    for (const Block &block : markdown_blocks(readme)) {
-        if (block.section != module_section)
-            continue;
+    for (const Block &block : module_blocks()) {
         blocks.push_back(block);
         for (const Example &example : examples_in(block)) {
             if (example.command.starts_with("cat "))
@@ -596,7 +710,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
 #endif
     for (const Block &block : blocks) {
         const std::string &first = block.lines[0];
-        const std::string where = readme + ":" + std::to_string(block.line);
+        const std::string where = block.file + ":" + std::to_string(block.line);
         if (first.starts_with("#include <rectang.h>")) {
             const fs::path dir = fresh_folder(scratch, "prototype");
             std::ofstream(dir / "prototype.c")
