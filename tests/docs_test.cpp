@@ -376,7 +376,7 @@ std::vector<std::pair<std::string, TerminalOptions>> paces() {
 constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = {
     {"apt-get update && apt-get install ", "Documents.PrerequisitesAreInstalledPackages"},
     {"cmake --workflow --preset ", ".ci/run, which runs the set-up and test commands"},
-    {"cmake --install build/default --prefix ", "Suite.InstallPlacesProgramsPagesAndModule"},
+    {"cmake --install build/default --prefix ", "Suite.InstallsProgramsAndAModuleThatCallersFind"},
     {"#include <rectang.h>", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"find_package(rectang ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
