@@ -1,3 +1,4 @@
+#include "compare.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"
@@ -227,7 +228,7 @@ TEST(Bitcalc, RunsThousandsOfPassesInOnePipe) {
         out += pass({i, '^', i % 100 + (i % 100 / 10) * 6, i ^ (i % 100 + (i % 100 / 10) * 6)});
     }
     RunResult r = run_with_input("bitcalc", input + "-1 > 0\nq\n");
-    EXPECT_EQ(r.out, out + pass({-1, '>', 0, 0}) + goodbye);
+    EXPECT_TRUE(same_output(out + pass({-1, '>', 0, 0}) + goodbye, r.out));
     EXPECT_EQ(r.status, 0) << describe(r);
 }
 

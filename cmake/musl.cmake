@@ -45,13 +45,17 @@ set(musl_compile_options -nostdinc)
 foreach(dir IN LISTS musl_cxx_include_dirs musl_c_include_dirs)
     list(APPEND musl_compile_options "SHELL:-isystem ${dir}")
 endforeach()
+# A C source, such as the trial of the library in pushback.cmake, sees musl's
+# headers alone; the C++ library's wrap them for C++ only.
+set(musl_c_compile_options -nostdinc)
+foreach(dir IN LISTS musl_c_include_dirs)
+    list(APPEND musl_c_compile_options "-isystem${dir}")
+endforeach()
+set(musl_link_options -static "-specs=${musl_specs}")
 # The C++ library was configured for glibc, and its configuration asks for
 # glibc's version: musl is no glibc of any version. An option, not a compile
 # definition: CMake drops definitions of function-like macros.
 list(APPEND musl_compile_options "-D__GLIBC_PREREQ(major,minor)=0")
-# musl defines no macro that names it; what the programs must know of it
-# (common/streams.h) they learn from this one.
-list(APPEND musl_compile_options -DDEMOS_C_LIBRARY_MUSL)
 
 message(STATUS "Programs against musl: ${musl_specs}")
 
@@ -62,6 +66,6 @@ set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
 
 function(demos_link_with_musl target)
     target_compile_options(${target} PRIVATE ${musl_compile_options})
-    target_link_options(${target} PRIVATE -static "-specs=${musl_specs}")
+    target_link_options(${target} PRIVATE ${musl_link_options})
     set_target_properties(${target} PROPERTIES LINKER_LANGUAGE C)
 endfunction()

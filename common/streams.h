@@ -18,17 +18,13 @@
 // 4096 bytes of a typed line, so a typed line is read whole.
 inline constexpr std::size_t input_read_ahead = 4096;
 
-// glibc reads into the whole of a buffer that it is given; musl keeps the
-// buffer's first 8 bytes for characters pushed back and reads into the rest.
-// Another library may do neither, so it is refused rather than guessed at.
-// musl names itself by no macro: its build says so (DEMOS_C_LIBRARY_MUSL).
-#if defined(__GLIBC__)
-inline constexpr std::size_t input_pushback_room = 0;
-#elif defined(DEMOS_C_LIBRARY_MUSL)
-inline constexpr std::size_t input_pushback_room = 8;
-#else
-#error "the input buffer's layout is known for glibc and musl only (musl: DEMOS_C_LIBRARY_MUSL)"
+// The bytes at the start of a buffer given to setvbuf that the C library
+// keeps for characters pushed back and reads nothing into (glibc none, musl
+// 8): the build measures them (cmake/pushback.cmake).
+#ifndef DEMOS_INPUT_PUSHBACK_ROOM
+#error "DEMOS_INPUT_PUSHBACK_ROOM comes from the build: the demos_common target defines it"
 #endif
+inline constexpr std::size_t input_pushback_room = DEMOS_INPUT_PUSHBACK_ROOM;
 
 // Standard output is written only where the program shows what it printed:
 // before it reads an answer, at its end, and where a figure fills a buffer of

@@ -1,4 +1,5 @@
 #include "common/streams.h"
+#include "compare.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"
@@ -196,22 +197,12 @@ TEST(Shapes, PaintsLikeThePlainPerCellRule) {
         input[input.size() - 2] = 'q'; // the last pass's answer ends the program
         RunResult r = run_with_input("shapes", input);
         expected += goodbye;
-        ASSERT_EQ(r.out.size(), expected.size()) << "colour answer " << color.answer;
-        EXPECT_TRUE(r.out == expected) << "colour answer " << color.answer;
+        EXPECT_TRUE(same_output(expected, r.out)) << "colour answer " << color.answer;
         EXPECT_EQ(r.status, 0) << describe(r);
     }
     RunResult r = run_with_input("shapes", "0 1001 1\nn\n0 3000 1\nq\n");
-    EXPECT_TRUE(r.out ==
-                pass(reference(0, 1001, green)) + pass(reference(0, 3000, green)) + goodbye);
-}
-
-// Where the two outputs first part, for a message that fits on a screen.
-std::string first_difference(const std::string &out, const std::string &expected) {
-    const auto at = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end());
-    const auto offset = static_cast<std::size_t>(at.first - out.begin());
-    return "sizes " + std::to_string(out.size()) + " and " + std::to_string(expected.size()) +
-           ", first difference at byte " + std::to_string(offset) + ": \"" +
-           out.substr(offset, 40) + "\" instead of \"" + expected.substr(offset, 40) + "\"";
+    EXPECT_TRUE(same_output(
+        pass(reference(0, 1001, green)) + pass(reference(0, 3000, green)) + goodbye, r.out));
 }
 
 // The bytes that a figure takes.
@@ -246,7 +237,7 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
                     pass(reference(kind.shape, near, kind.color)) + goodbye;
                 RunResult r =
                     run_with_input("shapes", answers(kind.shape, near, kind.answer) + "q\n");
-                EXPECT_TRUE(r.out == expected) << first_difference(r.out, expected);
+                EXPECT_TRUE(same_output(expected, r.out));
                 EXPECT_EQ(r.status, 0) << describe(r);
             }
         }
@@ -265,7 +256,7 @@ TEST(Shapes, LargestSizeEnds) {
     EXPECT_EQ(r.status, 0) << describe(r);
 
     r = run_with_input("shapes", "5 100000 0\nq\n");
-    EXPECT_EQ(r.out, pass(std::string(100001, '\n')) + goodbye);
+    EXPECT_TRUE(same_output(pass(std::string(100001, '\n')) + goodbye, r.out));
 }
 
 // At a terminal each prompt is on the screen before the program waits, and
@@ -403,7 +394,7 @@ TEST(Shapes, RunsThousandsOfPassesInOnePipe) {
     // The last pass meets the end of input: all three answers are the last one.
     expected += pass(reference(answer, answer, color)) + goodbye;
     RunResult r = run_with_input("shapes", input);
-    EXPECT_TRUE(r.out == expected);
+    EXPECT_TRUE(same_output(expected, r.out));
     EXPECT_EQ(r.status, 0) << describe(r);
 }
 

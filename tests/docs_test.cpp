@@ -313,6 +313,18 @@ std::string check_example(const Example &example, const Shell &shell, Allowance 
     bring_file(example, shell);
     const std::vector<Answer> answers = find_answers(example, shell, allowance);
     Terminal term("/usr/bin/env", shell_words(shell, example.command), pace);
+    // A command that has ended where an answer seemed to be typed printed
+    // other lines than the document's, which the whole screen shows: the
+    // answer was only a guess (see find_answers), and an output that reads
+    // no input has none.
+    const auto ended = [&] {
+        term.finish(2s);
+        return !term.timed_out();
+    };
+    const auto whole_screen = [&] {
+        return "the screen shows\n" + as_shown(term.screen()) + "instead of\n" +
+               joined(example.screen);
+    };
     std::vector<Piece> shown;
     std::size_t next = 0;
     for (std::size_t i = 0; i < example.screen.size(); ++i) {
@@ -324,13 +336,15 @@ std::string check_example(const Example &example, const Shell &shell, Allowance 
             if (!term.wait_for_screen([&](const std::string &screen) {
                     return shows_at_start(as_shown(screen), shown, allowance);
                 }))
-                return "the screen shows\n" + as_shown(term.screen()) + "instead of\n" +
-                       joined(
-                           {example.screen.begin(), example.screen.begin() + std::ptrdiff_t(i)}) +
-                       line.substr(0, column) + "\nbefore the answer " + answer;
+                return ended() ? whole_screen()
+                               : "the screen shows\n" + as_shown(term.screen()) + "instead of\n" +
+                                     joined({example.screen.begin(),
+                                             example.screen.begin() + std::ptrdiff_t(i)}) +
+                                     line.substr(0, column) + "\nbefore the answer " + answer;
             if (!term.wait_until_reading())
-                return "the command does not wait for the answer \"" + answer + "\" after\n" +
-                       as_shown(term.screen());
+                return ended() ? whole_screen()
+                               : "the command does not wait for the answer \"" + answer +
+                                     "\" after\n" + as_shown(term.screen());
             term.type(answer + "\n");
             shown.pop_back();
         }
@@ -339,9 +353,8 @@ std::string check_example(const Example &example, const Shell &shell, Allowance 
     term.finish();
     if (term.timed_out())
         return "the command did not end";
-    const std::string screen = as_shown(term.screen());
-    if (!shows(screen, shown, allowance))
-        return "the screen shows\n" + screen + "instead of\n" + joined(example.screen);
+    if (!shows(as_shown(term.screen()), shown, allowance))
+        return whole_screen();
     return "";
 }
 
@@ -382,7 +395,7 @@ std::vector<std::pair<std::string, TerminalOptions>> paces() {
 constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = {
     {"apt-get update && apt-get install ", "Documents.PrerequisitesAreInstalledPackages"},
     {"cmake --workflow --preset ", ".ci/run, which runs the set-up and test commands"},
-    {"cmake --install build/default --prefix ", "Suite.InstallPlacesProgramsPagesAndModule"},
+    {"cmake --install build/default --prefix ", "Suite.InstallsProgramsAndAModuleThatCallersFind"},
     {"#include <rectang.h>", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     // The install under a prefix of one's own, and what it tells the shell.
@@ -522,6 +535,13 @@ TEST(Documents, AChangedByteFailsTheComparison) {
                       "")
                 << way << ":\n"
                 << joined(change.screen);
+        // A command that reads nothing is reported by what it printed, not
+        // as one that did not wait for an answer.
+        const std::string reason =
+            check_example({"changed", "pow2", {"640000000 is a power of 2"}}, shell, page, pace);
+        EXPECT_TRUE(reason.starts_with(
+            "the screen shows\n640000000 is not a power of 2\ninstead of\n640000000 is a power"))
+            << way << ": " << reason;
     }
 }
 

@@ -1,9 +1,11 @@
 // What holds for every program of the suite alike.
 #include "common/streams.h"
+#include "compare.h"
 #include "pacing.h"
 #include "run.h"
 #include "terminal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -471,8 +473,15 @@ TEST(Suite, EveryPromptReachesAPipeBeforeTheProgramWaits) {
         Piped session(c.name, {});
         std::string typed;
         for (const auto &[prompt, answer] : c.dialogue) {
-            ASSERT_TRUE(session.wait_for(prompt)) << c.name << " is silent before waiting for "
-                                                  << answer << "after: " << session.screen();
+            const bool waits = session.wait_until_reading();
+            session.drain();
+            const std::string &shown = session.screen();
+            const std::string last =
+                shown.substr(shown.size() - std::min(shown.size(), std::size_t{120}));
+            ASSERT_TRUE(waits) << c.name << " does not wait for " << answer << "after: " << last;
+            ASSERT_TRUE(shown.ends_with(prompt))
+                << c.name << " waits for " << answer << "after \"" << last
+                << "\", not after the prompt \"" << prompt << "\"";
             session.type(answer);
             typed += answer;
         }
@@ -550,9 +559,13 @@ std::string sizes_and_ends(const RunResult &r) {
     return std::to_string(r.out.size()) + " bytes, " + describe(r);
 }
 
+// Two runs that print the same and end the same, both by exit: a crash is
+// no run to compare, however alike two crashes are.
 bool same_run(const RunResult &a, const RunResult &b) {
-    return a.out == b.out && a.err == b.err && a.status == b.status && a.signal == b.signal &&
-           !a.timed_out && !b.timed_out;
+    const auto exited = [](const RunResult &r) {
+        return r.signal == 0 && r.status >= 0 && !r.timed_out && !r.overflowed;
+    };
+    return exited(a) && exited(b) && a.out == b.out && a.err == b.err && a.status == b.status;
 }
 
 // However small the stack it may grow to, a program prints the same and ends
@@ -629,9 +642,7 @@ TEST(Suite, LeavesThePipesNextReaderTheSameBytesOnEveryLibrary) {
         const RunResult r = run(c.name, {}, options);
         EXPECT_EQ(r.status, 0) << c.name << ": " << describe(r);
         const std::string left = options.input.substr(c.read);
-        EXPECT_EQ(r.unread_input.size(), left.size()) << c.name << ": bytes left unread";
-        EXPECT_TRUE(r.unread_input == left)
-            << c.name << " left other bytes than the last " << left.size();
+        EXPECT_TRUE(same_output(left, r.unread_input)) << c.name << ": what it left unread";
     }
 }
 
@@ -652,20 +663,19 @@ TEST(Suite, ReadsATypedLineWhole) {
 }
 
 // The manual pages render without a single complaint from either formatter.
+// Both are required, as the README's prerequisites install them.
 TEST(Suite, ManualPagesLintClean) {
-    const bool have_mandoc = std::filesystem::exists("/usr/bin/mandoc");
+    for (const char *checker : {"/usr/bin/groff", "/usr/bin/mandoc"})
+        ASSERT_TRUE(std::filesystem::exists(checker))
+            << checker << " is not installed: the README's prerequisites install it";
     for (const std::string &page : split(DEMOS_MANPAGES)) {
         RunResult groff = run("/usr/bin/groff", {"-man", "-ww", "-z", "-Tutf8", page});
         EXPECT_EQ(groff.status, 0) << page << ": " << describe(groff);
         EXPECT_EQ(groff.err, "") << page;
-        if (have_mandoc) {
-            RunResult lint = run("/usr/bin/mandoc", {"-Tlint", page});
-            EXPECT_EQ(lint.status, 0) << page << ": " << describe(lint);
-            EXPECT_EQ(lint.out + lint.err, "") << page;
-        }
+        RunResult lint = run("/usr/bin/mandoc", {"-Tlint", page});
+        EXPECT_EQ(lint.status, 0) << page << ": " << describe(lint);
+        EXPECT_EQ(lint.out + lint.err, "") << page;
     }
-    if (!have_mandoc)
-        std::puts("mandoc is not installed: checked with groff alone");
 }
 
 // Whether `bytes` hold the absolute path `folder`, or one below it: where it
@@ -710,28 +720,111 @@ TEST(Suite, BuildsNameNoFolderOfTheBuildMachine) {
     }
 }
 
-TEST(Suite, InstallPlacesProgramsPagesAndModule) {
+// The installed tree holds the programs, their pages and the module, and
+// nothing else; the module is found by its callers, from C and from C++, by
+// a CMake project through find_package and by hand through pkg-config, and
+// through pkg-config still once the whole prefix has been moved elsewhere.
+TEST(Suite, InstallsProgramsAndAModuleThatCallersFind) {
     namespace fs = std::filesystem;
-    const fs::path prefix = fs::path(::testing::TempDir()) / "demos-install";
-    fs::remove_all(prefix);
-    RunResult install = run(CMAKE_COMMAND, {"--install", DEMOS_BUILD_DIR, "--prefix", prefix});
+    const fs::path scratch =
+        fs::path(::testing::TempDir()) / ("demos-install." + std::to_string(getpid()));
+    const fs::path prefix = scratch / "prefix", moved = scratch / "moved";
+    fs::remove_all(scratch);
+    RunOptions slow;
+    slow.timeout = 120s;
+    const RunResult install =
+        run(CMAKE_COMMAND, {"--install", DEMOS_BUILD_DIR, "--prefix", prefix}, slow);
     ASSERT_EQ(install.status, 0) << describe(install);
 
-    std::vector<fs::path> expected = {"share/man/man3/Rectangular.3", "include/rectang.h",
-                                      "lib/librectang.a", "lib/pkgconfig/rectang.pc",
-                                      "lib/cmake/rectang/rectangConfig.cmake"};
+    std::set<std::string> expected = {"include/rectang.h",
+                                      "lib/rectang.o",
+                                      "lib/librectang.a",
+                                      "lib/pkgconfig/rectang.pc",
+                                      "lib/cmake/rectang/rectangConfig.cmake",
+                                      "lib/cmake/rectang/rectangConfigVersion.cmake",
+                                      "lib/cmake/rectang/rectangTargets.cmake",
+                                      "share/man/man3/Rectangular.3"};
     for (const std::string &name : all_programs()) {
-        expected.push_back("bin/" + name);
-        expected.push_back("share/man/man1/" + name + ".1");
+        expected.insert("bin/" + name);
+        expected.insert("share/man/man1/" + name + ".1");
     }
-    for (const fs::path &file : expected)
-        EXPECT_TRUE(fs::exists(prefix / file)) << file << " was not installed";
+    std::set<std::string> installed;
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(prefix)) {
+        std::string file = fs::relative(entry.path(), prefix).string();
+        // The targets of the build's configuration, named after it.
+        if (file.starts_with("lib/cmake/rectang/rectangTargets-"))
+            file = "lib/cmake/rectang/rectangTargets-CONFIG.cmake";
+        if (!entry.is_directory())
+            installed.insert(file);
+    }
+    expected.insert("lib/cmake/rectang/rectangTargets-CONFIG.cmake");
+    for (const std::string &file : expected)
+        EXPECT_TRUE(installed.contains(file)) << file << " was not installed";
+    for (const std::string &file : installed)
+        EXPECT_TRUE(expected.contains(file)) << file << " was installed too";
 
     // Built for the machine under test, as the programs in the build tree are.
     const std::vector<std::string> xorswap = program_command((prefix / "bin/xorswap").string());
-    RunResult installed = run(xorswap[0], {xorswap.begin() + 1, xorswap.end()});
-    EXPECT_EQ(installed.out, "a: 3; b: 4\na: 4; b: 3\n");
-    fs::remove_all(prefix);
+    const RunResult installed_run = run(xorswap[0], {xorswap.begin() + 1, xorswap.end()});
+    EXPECT_EQ(installed_run.out, "a: 3; b: 4\na: 4; b: 3\n") << describe(installed_run);
+    if (emulated()) {
+        fs::remove_all(scratch);
+        std::puts("a cross build's module does not link into this machine's programs: its "
+                  "callers are left to the native build");
+        return;
+    }
+
+    const std::string callers = DEMOS_SOURCE_DIR "/tests/installed";
+    const auto expect_callers_answer = [](const fs::path &dir, const std::string &how) {
+        for (const char *caller : {"c_consumer", "cxx_consumer"}) {
+            const RunResult r = run((dir / caller).string(), {});
+            EXPECT_EQ(r.out, "rectang: right answers\n")
+                << caller << ", " << how << ": " << describe(r);
+        }
+    };
+
+    const fs::path build = scratch / "find_package";
+    const RunResult configured =
+        run(CMAKE_COMMAND,
+            {"-S", callers, "-B", build, "-G", GENERATOR, "-DCMAKE_C_COMPILER=" C_COMPILER,
+             "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DCMAKE_PREFIX_PATH=" + prefix.string(),
+             "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"},
+            slow);
+    ASSERT_EQ(configured.status, 0) << describe(configured) << configured.out;
+    const std::string cache = read_file((build / "CMakeCache.txt").string());
+    EXPECT_NE(cache.find("rectang_DIR:PATH=" + (prefix / "lib/cmake/rectang").string()),
+              std::string::npos)
+        << "the package was found elsewhere than in " << prefix;
+    const RunResult built = run(CMAKE_COMMAND, {"--build", build}, slow);
+    ASSERT_EQ(built.status, 0) << describe(built) << built.out;
+    expect_callers_answer(build, "through find_package");
+
+    // pkg-config searches the prefix alone, not the machine's own .pc files.
+    ASSERT_STRNE(PKG_CONFIG_PROGRAM, "")
+        << "pkg-config is not installed: the README's prerequisites install it";
+    const auto expect_pkg_config_callers = [&](const fs::path &root, const std::string &how) {
+        const fs::path dir = scratch / ("pkg-config-" + root.filename().string());
+        fs::create_directories(dir);
+        const RunResult flags =
+            run("/usr/bin/env",
+                {"PKG_CONFIG_LIBDIR=" + (root / "lib/pkgconfig").string(),
+                 "PKG_CONFIG_PATH=", PKG_CONFIG_PROGRAM, "--cflags", "--libs", "rectang"});
+        ASSERT_EQ(flags.status, 0) << how << ": " << describe(flags);
+        const std::string words = flags.out.substr(0, flags.out.find_last_not_of(" \n") + 1);
+        EXPECT_NE(words.find(root.string() + "/"), std::string::npos)
+            << how << ": the flags name another prefix: " << words;
+        const std::string script = "set -e; cd '" + dir.string() + "'; '" C_COMPILER "' '" +
+                                   callers + "/consumer.c' " + words +
+                                   " -o c_consumer; '" CXX_COMPILER "' '" + callers +
+                                   "/consumer.cpp' " + words + " -o cxx_consumer";
+        const RunResult compiled = run("/bin/sh", {"-c", script}, slow);
+        ASSERT_EQ(compiled.status, 0) << how << ": " << describe(compiled);
+        expect_callers_answer(dir, how);
+    };
+    expect_pkg_config_callers(prefix, "through pkg-config");
+    fs::rename(prefix, moved);
+    expect_pkg_config_callers(moved, "through pkg-config, the prefix moved");
+    fs::remove_all(scratch);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 // The runner itself: a hanging or chatty program must fail its test, not
 // block or swamp the run.
+#include "compare.h"
 #include "pacing.h"
 #include "run.h"
 #include "terminal.h"
 
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -56,11 +61,14 @@ TEST(Terminal, EndsAProgramThatClosesItsOutputsAndHangs) {
 }
 
 TEST(Runner, StartsAProgramWithStandardInputFromAFileOrClosed) {
+    const std::string path = ::testing::TempDir() + "runner_input." + std::to_string(getpid());
+    std::ofstream(path) << "from the file\n";
     RunOptions options;
-    options.stdin_path = "/etc/hostname";
+    options.stdin_path = path;
     RunResult from_file = run("/bin/cat", {}, options);
+    std::remove(path.c_str());
     EXPECT_EQ(from_file.status, 0) << describe(from_file);
-    EXPECT_FALSE(from_file.out.empty());
+    EXPECT_EQ(from_file.out, "from the file\n");
     options.stdin_path.clear();
     options.stdin_closed = true;
     RunResult closed = run("/bin/cat", {}, options);
@@ -103,4 +111,36 @@ TEST(Terminal, PacedCommandsPrintAndEndAsTheyWould) {
                   {.pause_at_line_ends = 30ms});
     EXPECT_EQ(term.finish(), 3);
     EXPECT_EQ(without_cr(term.screen()), "one\ntwo\nthree\n");
+}
+
+// Outputs of any size are told apart in a few lines: where they part, and
+// how long each is.
+TEST(Compare, ReportsTheFirstDifferingLineAndBothLengths) {
+    EXPECT_TRUE(same_output("", ""));
+    std::string expected;
+    for (int i = 1; i <= 100000; ++i)
+        expected += "row " + std::to_string(i) + "\n";
+    EXPECT_TRUE(same_output(expected, expected));
+    const struct {
+        std::string got;
+        std::string report; // what the report must hold
+    } cases[] = {
+        {std::string(expected).replace(expected.find("row 50001\n") + 8, 1, "2"),
+         "line 50001, byte 9 of the line\n  expected: \"row 50001\\n\"\n"
+         "  got:      \"row 50002\\n\"\n"
+         "  expected 988895 bytes in 100000 lines, got 988895 bytes in 100000 lines"},
+        {expected.substr(0, 10),
+         "line 2, byte 5 of the line\n  expected: \"row 2\\n\"\n"
+         "  got:      \"row \" (no line end)\n"
+         "  expected 988895 bytes in 100000 lines, got 10 bytes in 2 lines"},
+        {expected + "\x1b[0m", "line 100001, byte 1 of the line\n"
+                               "  expected: (the end of the output)\n"
+                               "  got:      \"\\x1b[0m\" (no line end)"},
+    };
+    for (const auto &c : cases) {
+        const ::testing::AssertionResult r = same_output(expected, c.got);
+        EXPECT_FALSE(r);
+        EXPECT_NE(std::string(r.message()).find(c.report), std::string::npos) << r.message();
+        EXPECT_LT(std::string(r.message()).size(), 400u) << r.message();
+    }
 }

@@ -1,4 +1,5 @@
-/* Links the installed rectang module; exits 0 if it answers right. */
+/* Links the installed rectang module from C, through its header; exits 0 if
+ * it answers right. */
 #include <limits.h>
 #include <rectang.h>
 #include <stdio.h>
