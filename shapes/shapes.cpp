@@ -35,21 +35,25 @@ struct cell {
 
 // Appends a cell to the figure gathered in `buffer`, of which `used` bytes
 // are taken, and gives the bytes taken after it. A full buffer is written
-// first, so that a figure of any size needs no more storage. The cell is
-// copied whole, with the bytes past its end that the next cell overwrites: a
-// copy of a size known when compiling takes a few instructions, where some C
+// first, so that a figure of any size needs no more storage. A blank or a
+// line end is stored as the one byte it is. An asterisk is copied whole, with
+// the bytes past its end that the next cell overwrites: a copy of a size
+// known when compiling is a few instructions on most machines, where some C
 // libraries take a slow path for every short copy.
 std::size_t put(char *buffer, std::size_t used, cell c) {
     if (output_buffer_size - used < sizeof c.bytes) {
         write_output(buffer, used);
         used = 0;
     }
-    std::memcpy(buffer + used, c.bytes, sizeof c.bytes);
+    if (c.size == 1)
+        buffer[used] = c.bytes[0];
+    else
+        std::memcpy(buffer + used, c.bytes, sizeof c.bytes);
     return used + c.size;
 }
 
-// Rows and columns from 0 to size, which is r + r. They are counted in 64
-// bits: the largest size has 2^31 of each. Every step of the ring test, the
+// Rows and columns from 0 to size, which is r + r exactly. They are counted
+// in 64 bits: the largest size has 2^31 of each. Every step of the ring test, the
 // square root too, is correctly rounded in IEEE 754 double precision, and the
 // build fuses no multiply with its add, so every machine draws the same cells.
 void paint(shape_spec figure, const char *color) {
@@ -62,8 +66,8 @@ void paint(shape_spec figure, const char *color) {
     std::size_t used = 0;
     // Any other shape code draws rows without cells.
     const bool has_cells = figure.shape == OVAL || figure.shape == RECTANGLE;
-    for (long long row = 0; static_cast<double>(row) <= r + r; ++row) {
-        for (long long col = 0; has_cells && static_cast<double>(col) <= r + r; ++col) {
+    for (long long row = 0; row <= figure.size; ++row) {
+        for (long long col = 0; has_cells && col <= figure.size; ++col) {
             bool asterisk = true;
             if (figure.shape == OVAL) {
                 const double dc = static_cast<double>(col) - r;
