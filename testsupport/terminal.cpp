@@ -115,9 +115,13 @@ int Session::finish(std::chrono::milliseconds timeout) {
 
 int Session::finish_unread(std::chrono::milliseconds timeout) {
     const int status = ended(Clock::now() + timeout);
+    drain();
+    return status;
+}
+
+void Session::drain() {
     while (read_some(0ms)) {
     }
-    return status;
 }
 
 int Session::ended(Clock::time_point deadline) {
@@ -223,11 +227,6 @@ int Piped::unread_keys() const {
     if (ioctl(in_, FIONREAD, &unread) != 0)
         fail("FIONREAD");
     return unread;
-}
-
-void Piped::drain() {
-    while (read_some(0ms)) {
-    }
 }
 
 std::string without_cr(std::string_view screen) {

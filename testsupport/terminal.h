@@ -47,6 +47,9 @@ class Session {
     // The same, but reads nothing until the program has ended, so that its
     // output fills what holds it as when nobody reads; then reads the rest.
     int finish_unread(std::chrono::milliseconds timeout = 10s);
+    // Reads all that has arrived by now; through pipes, what the program
+    // wrote before it waits for input is all there.
+    void drain();
     bool timed_out() const { return timed_out_; }
     // The signal that ended the program, once finish() returned; 0 if none.
     int end_signal() const { return end_signal_; }
@@ -117,10 +120,6 @@ class Piped : public Session {
         bool nonblocking_output = false; // a write to the full pipe fails at once
     };
     Piped(std::string_view name, const Options &options);
-
-    // Reads all that the output pipe holds now; what the program wrote
-    // before it waits for input is all there.
-    void drain();
 
     const std::string &errors() const { return errors_; }
 
