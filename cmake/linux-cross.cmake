@@ -1,8 +1,8 @@
 # Shared part of the toolchain files arm64.cmake, armhf.cmake, s390x.cmake and
 # riscv64.cmake: Debian's cross compiler for CROSS_TRIPLET, and qemu-user
-# (QEMU_ARCH), where installed, to run what it builds. The emulator gets the target's libraries
-# with -L, so no binfmt registration is needed; CTest and the test support
-# start every cross-built program through it.
+# (QEMU_ARCH), where installed, to run what it builds. The emulator gets the
+# target's libraries with -L, so no binfmt registration is needed; CTest and
+# the test support start every cross-built program through it.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${CROSS_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${CROSS_TRIPLET}-g++)

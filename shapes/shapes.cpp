@@ -53,9 +53,10 @@ std::size_t put(char *buffer, std::size_t used, cell c) {
 }
 
 // Rows and columns from 0 to size, which is r + r exactly. They are counted
-// in 64 bits: the largest size has 2^31 of each. Every step of the ring test, the
-// square root too, is correctly rounded in IEEE 754 double precision, and the
-// build fuses no multiply with its add, so every machine draws the same cells.
+// in 64 bits: the largest size has 2^31 of each. Every step of the ring test,
+// the square root too, is correctly rounded in IEEE 754 double precision, and
+// the build fuses no multiply with its add, so every machine draws the same
+// cells.
 void paint(shape_spec figure, const char *color) {
     const double r = figure.size / 2.0;
     cell star{};
