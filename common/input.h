@@ -50,14 +50,11 @@ inline int read_answer_char() {
     return read_answer(read_char);
 }
 
-// Reads up to the end of the current line and past it. At a keyboard a line
-// may end without Enter (Ctrl-D), and the read then waits for the next one:
-// what the program printed is shown first. From a pipe or a file it is shown
-// with what the program prints next, one write instead of two.
+// Reads up to the end of the current line and past it. What the program
+// printed is shown first: the rest of the line may be long in coming, from
+// a keyboard (a line that Ctrl-D handed over) as from a pipe.
 inline void discard_line() {
-    if (streams().typed)
-        show_output();
-    read_input([] {
+    read_answer([] {
         int c = read_char();
         while (c != EOF && c != '\n')
             c = read_char();
