@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 // How many bytes of standard input a read may take ahead of what the program
 // has used: what a pipe's next reader gets, and how much of a typed line the
@@ -19,10 +18,12 @@
 inline constexpr std::size_t input_read_ahead = 4096;
 
 // The bytes at the start of a buffer given to setvbuf that the C library
-// keeps for characters pushed back and reads nothing into (glibc none, musl
-// 8): the build measures them (cmake/pushback.cmake).
+// keeps for characters pushed back, and reads nothing into: the build
+// measures them (cmake/pushback.cmake). A program built by hand takes
+// glibc's 0; on another library it then reads a little less far ahead from
+// a pipe than the build's programs do, and that is all.
 #ifndef DEMOS_INPUT_PUSHBACK_ROOM
-#error "DEMOS_INPUT_PUSHBACK_ROOM comes from the build: the demos_common target defines it"
+#define DEMOS_INPUT_PUSHBACK_ROOM 0
 #endif
 inline constexpr std::size_t input_pushback_room = DEMOS_INPUT_PUSHBACK_ROOM;
 
@@ -37,24 +38,19 @@ inline constexpr std::size_t output_buffer_size = std::size_t{1} << 16;
 // written: distinct from every status a program gives on its own.
 inline constexpr int io_failure_status = 2;
 
-// What the set-up learnt, for the helpers below: the program's name for its
-// error line, and whether standard input is a keyboard.
-struct stream_setup {
-    const char *program;
-    bool typed;
-};
-
-inline stream_setup &streams() {
-    static stream_setup setup{"", false};
-    return setup;
+// The program's name, for its error lines: set where it starts.
+inline const char *&program_name() {
+    static const char *name = "";
+    return name;
 }
 
-// The C library's words for an errno value, as the "C" locale that the
-// programs run in has them. Newer glibc versions look for a translation in
-// strerror even there, and take storage from the heap for the search; the
-// description that they would translate is the same text, and needs none.
+// The C library's words for an errno value, in the "C" locale that the
+// programs run in. glibc's strerror looks for a translation even there, and
+// newer versions take storage from the heap for the search; the description
+// that it would translate is the same text, and needs none. The build tells
+// whether the library has it.
 inline const char *reason_text(int reason) {
-#ifdef __GLIBC__
+#if DEMOS_HAVE_STRERRORDESC_NP
     if (const char *text = strerrordesc_np(reason))
         return text;
 #endif
@@ -66,9 +62,9 @@ inline const char *reason_text(int reason) {
 // Nothing buffered is written any more: the output stops where it failed.
 [[noreturn]] inline void stream_failed(const char *what, int reason) {
     if (reason != 0)
-        std::fprintf(stderr, "%s: %s error: %s\n", streams().program, what, reason_text(reason));
+        std::fprintf(stderr, "%s: %s error: %s\n", program_name(), what, reason_text(reason));
     else
-        std::fprintf(stderr, "%s: %s error\n", streams().program, what);
+        std::fprintf(stderr, "%s: %s error\n", program_name(), what);
     std::_Exit(io_failure_status);
 }
 
@@ -77,7 +73,7 @@ inline const char *reason_text(int reason) {
 // takes standard input's buffer from the heap, in a size of its own, and
 // writes a terminal's output line by line, wherever a line ends.
 inline void start_streams(const char *program) {
-    streams() = {program, isatty(STDIN_FILENO) == 1};
+    program_name() = program;
     static char output[output_buffer_size];
     std::setvbuf(stdout, output, _IOFBF, sizeof output);
     static char input[input_pushback_room + input_read_ahead];
@@ -103,8 +99,13 @@ inline void show_output() {
     write_output(nullptr, 0);
 }
 
-// The end of every program: its output written, or the program failed.
+// The end of every program: its output written and standard output
+// closed, or the program failed. Some file systems (network ones, for one)
+// report a failed write only when the file is closed.
 inline int end_streams(int status) {
     show_output();
+    errno = 0;
+    if (std::fclose(stdout) != 0)
+        stream_failed("write", errno);
     return status;
 }
