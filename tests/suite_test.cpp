@@ -213,19 +213,33 @@ const std::string input_output_error = "I/O error";
 const std::string input_output_error = "Input/output error";
 #endif
 
-// Each read of standard input and each write to standard output that a run
-// makes fails in turn, by strace's fault injection, with EIO: the program
-// ends there with status 2 and one line that names the reason, and what it
-// wrote before is exactly the beginning of what the run writes unharmed.
-// Input and output are files, which strace's -P names, so that only their
-// reads and writes count, not the loader's nor standard error's. A run whose
-// injection finds no call to fail is the unharmed run: every call was tried.
+// Each read of standard input, each write to standard output, and the close
+// of standard output that a run makes fails in turn, by strace's fault
+// injection: the program ends there with status 2 and one line that names
+// the reason, and what it wrote before is exactly the beginning of what the
+// run writes unharmed. Input and output are files, which strace's -P names,
+// so that only their calls count, not the loader's nor standard error's.
+// strace marks each call that it made fail: a run without the mark found no
+// call left to fail, and must be the unharmed run. Every run writes its
+// output and closes it.
 TEST(Suite, TheFirstFailedReadOrWriteEndsTheProgram) {
     if (!pacing_available())
         GTEST_SKIP() << "this machine does not let a test trace its programs";
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/strace")) << "strace is not installed";
     const std::string base = ::testing::TempDir() + "injected." + std::to_string(getpid());
-    const std::string in = base + ".in", out = base + ".out";
+    const std::string in = base + ".in", out = base + ".out", log = base + ".log";
+    // EPERM is errno 1: its reason must not be taken for none.
+    const struct {
+        std::string what;  // what the error line says failed
+        std::string calls; // the system calls made to fail
+        std::string path;
+        std::string error, reason;
+        bool in_every_run;
+    } failures[] = {
+        {"read", "read,readv", in, "EIO", input_output_error, false},
+        {"write", "write,writev", out, "EPERM", "Operation not permitted", true},
+        {"write", "close", out, "EIO", input_output_error, true},
+    };
     std::vector<Case> cases(std::begin(ordinary_runs), std::end(ordinary_runs));
     // Reads in the middle of a run too: the input spans three buffers.
     cases.push_back({"bitcalc", {}, "1 & 3\nn\n" + std::string(5000, ' ') + "2 | 1\nq\n"});
@@ -236,25 +250,28 @@ TEST(Suite, TheFirstFailedReadOrWriteEndsTheProgram) {
         files.stdout_path = out;
         const RunResult unharmed = run(c.name, c.args, files);
         const std::string whole = read_file(out);
-        for (const auto &[what, calls, path] :
-             {std::tuple{"read", "read,readv", in}, std::tuple{"write", "write,writev", out}}) {
+        for (const auto &f : failures) {
             for (int n = 1;; ++n) {
-                SCOPED_TRACE(c.name + ", " + what + " " + std::to_string(n) + " failed");
+                SCOPED_TRACE(c.name + ", " + f.calls + " " + std::to_string(n) + " failed");
                 ASSERT_LT(n, 100) << "the injection never stops failing";
                 std::vector<std::string> args = {
                     "-f", "-qq",
-                    "-o", "/dev/null",
-                    "-P", path,
-                    "-e", std::string("trace=") + calls,
-                    "-e", std::string("inject=") + calls + ":error=EIO:when=" + std::to_string(n)};
+                    "-o", log,
+                    "-P", f.path,
+                    "-e", "trace=" + f.calls,
+                    "-e", "inject=" + f.calls + ":error=" + f.error + ":when=" + std::to_string(n)};
                 for (const std::string &word : command_line(c.name, c.args))
                     args.push_back(word);
                 const RunResult r = run("/usr/bin/strace", args, files);
                 const std::string written = read_file(out);
-                if (r.status == unharmed.status && r.err.empty() && written == whole)
-                    break; // no call left to fail
+                if (read_file(log).find("(INJECTED)") == std::string::npos) {
+                    EXPECT_TRUE(r.status == unharmed.status && r.err.empty() && written == whole)
+                        << "no call failed, but the run differs: " << describe(r);
+                    EXPECT_TRUE(n > 1 || !f.in_every_run) << "the run makes no such call";
+                    break;
+                }
                 EXPECT_EQ(r.status, 2) << describe(r);
-                EXPECT_EQ(r.err, c.name + ": " + what + " error: " + input_output_error + "\n");
+                EXPECT_EQ(r.err, c.name + ": " + f.what + " error: " + f.reason + "\n");
                 EXPECT_TRUE(whole.starts_with(written))
                     << "wrote " << written.size() << " bytes that are not the first of "
                     << whole.size();
@@ -263,8 +280,8 @@ TEST(Suite, TheFirstFailedReadOrWriteEndsTheProgram) {
             }
         }
     }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
+    for (const std::string &file : {in, out, log})
+        std::remove(file.c_str());
 }
 
 // Output lost in mid-run, where a later write would succeed: standard output
@@ -448,23 +465,29 @@ TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
 
 // Every prompt has arrived on an output pipe, as in `program | tee log`,
 // while the input is still open and empty: the program waits for an answer
-// only once its question can be seen.
+// only once its question can be seen. So has a pass's result, where the
+// program waits for the rest of the answer's line.
 TEST(Suite, EveryPromptReachesAPipeBeforeTheProgramWaits) {
     const std::string question = "Möchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] ";
     const struct {
         std::string name;
-        std::vector<std::pair<std::string, std::string>> dialogue; // prompt, answer
+        // What the program shows last before it waits, and what is then typed.
+        std::vector<std::pair<std::string, std::string>> dialogue;
     } cases[] = {
         {"monthlen", {{"Enter Monat :", "2\n"}, {"Enter Jahr :", "2024\n"}}},
         {"bitcalc",
          {{"Geben sie die Bit-Operation ein:\n", "1 & 3\n"},
           {question, "n\n"},
-          {"Geben sie die Bit-Operation ein:\n", "2 | 1\n"},
+          {"Geben sie die Bit-Operation ein:\n", "2 | 1 and the rest"},
+          {"\nDec:\n2 | 1\n3\n", " of the line\n"},
           {question, "q\n"}}},
         {"shapes",
          {{"Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:", "0\n"},
           {"Geben Sie die gewünschte Grösse an:", "4\n"},
           {"Geben Sie die gewünschte Farb an [RED=0 | GREEN=1 | YELLOW=2]:", "1\n"},
+          {question, "n\n"},
+          {"Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:", "1 1 2 and the rest"},
+          {"\033[33m*\033[0m\033[33m*\033[0m\n", " of the line\n"},
           {question, "q\n"}}},
         {"convtable", {{"Enter conversion rate (1.00 BTC -> CHF): ", "30000\n"}}},
         {"convtable_n", {{"Enter conversion rate (1.00 BTC -> CHF): ", "30000\n"}}},
@@ -478,10 +501,9 @@ TEST(Suite, EveryPromptReachesAPipeBeforeTheProgramWaits) {
             const std::string &shown = session.screen();
             const std::string last =
                 shown.substr(shown.size() - std::min(shown.size(), std::size_t{120}));
-            ASSERT_TRUE(waits) << c.name << " does not wait for " << answer << "after: " << last;
-            ASSERT_TRUE(shown.ends_with(prompt))
-                << c.name << " waits for " << answer << "after \"" << last
-                << "\", not after the prompt \"" << prompt << "\"";
+            ASSERT_TRUE(waits) << c.name << " does not wait for " << answer << " after: " << last;
+            ASSERT_TRUE(shown.ends_with(prompt)) << c.name << " waits for " << answer << " after \""
+                                                 << last << "\", not after \"" << prompt << "\"";
             session.type(answer);
             typed += answer;
         }
