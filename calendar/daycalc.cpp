@@ -1,8 +1,5 @@
 // daycalc: the weekday of a date given as YEAR-MONTH-DAY on the command line.
 
-// The range check of print_weekday guards the name table in every build,
-// release builds included.
-#undef NDEBUG
 #include "common/input.h"
 #include "common/streams.h"
 
@@ -49,23 +46,23 @@ int is_valid_date(date d) {
     return 1;
 }
 
-// Sums and differences wrap around modulo 2^32, as two's-complement hardware
-// does, without the undefined behaviour of signed overflow.
-constexpr int add32(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-constexpr int sub32(int a, int b) {
-    return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+// The year before, as two's-complement arithmetic wraps it round: before the
+// smallest int comes the largest.
+constexpr int year_before(int year) {
+    return year == INT32_MIN ? INT32_MAX : year - 1;
 }
 
 // Zeller's congruence with March as the first month, on truncating division.
+// Only the year before can leave the range of int. A valid date has a month
+// of 1 to 12 and a day of 1 to 31, so every other sum stays within 38
+// million of 0.
 constexpr int calculate_weekday(date d) {
-    const int m = add32(d.month, 9) % 12 + 1;
-    const int y = d.month <= 2 ? sub32(d.year, 1) : d.year;
+    const int m = (d.month + 9) % 12 + 1;
+    const int y = d.month <= 2 ? year_before(d.year) : d.year;
     const int yy = y % 100;
     const int cc = y / 100;
     const int t = (13 * m - 1) / 5;
-    const int s = sub32(add32(add32(add32(add32(d.day, t), yy), yy / 4), cc / 4), 2 * cc);
+    const int s = d.day + t + yy + yy / 4 + cc / 4 - 2 * cc;
     const int w = s % 7;
     return (w + 7) % 7;
 }
@@ -76,18 +73,10 @@ static_assert(calculate_weekday({2000, 1, 1}) == 6);
 
 void print_weekday(int day) {
     constexpr const char *names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    if (day < 0 || day > 6) {
-#ifdef __clang__
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wstring-conversion" // the literal is the report's text
-#endif
+    if (day < 0 || day > 6)
         assert(!"day is out-of-range");
-#ifdef __clang__
-#pragma clang diagnostic pop
-#endif
-    } else {
+    else
         std::fputs(names[day], stdout);
-    }
 }
 
 constexpr bool fits_int(long long n) {
