@@ -50,21 +50,19 @@ int bit_operation(bit_expression e) {
     }
 }
 
-// 32 binary digits in groups of eight joined by apostrophes, written at once.
+// Stores the 32 binary digits, lowest first, then prints them highest first,
+// in groups of eight joined by apostrophes.
 void print_binary(std::uint32_t value) {
-    char digits[32];
+    int digits[32];
     for (int position = 0; position < 32; ++position) {
-        digits[position] = static_cast<char>('0' + (value & 1u));
+        digits[position] = static_cast<int>(value & 1u);
         value >>= 1;
     }
-    char text[35];
-    int length = 0;
     for (int position = 31; position >= 0; --position) {
-        text[length++] = digits[position];
+        std::printf("%d", digits[position]);
         if (position == 24 || position == 16 || position == 8)
-            text[length++] = '\'';
+            std::putchar('\'');
     }
-    std::fwrite(text, 1, sizeof text, stdout);
 }
 
 void print_bit_operation_bin(bit_expression e, int result) {
