@@ -232,6 +232,7 @@ struct Shell {
     std::string path;             // put before the PATH of the test
     std::vector<std::string> env; // NAME=value
     std::string dir;              // the working folder; empty for this one
+    std::string setup = {};       // a command of the document's, run first
 };
 
 std::vector<std::string> shell_words(const Shell &shell, const std::string &command) {
@@ -241,9 +242,12 @@ std::vector<std::string> shell_words(const Shell &shell, const std::string &comm
         search = shell.path + ":" + search;
     std::vector<std::string> words = {"PATH=" + search};
     words.insert(words.end(), shell.env.begin(), shell.env.end());
-    words.insert(
-        words.end(),
-        {"/bin/sh", "-c", shell.dir.empty() ? command : "cd '" + shell.dir + "' && " + command});
+    std::string script = command;
+    if (!shell.setup.empty())
+        script = shell.setup + " && " + script;
+    if (!shell.dir.empty())
+        script = "cd '" + shell.dir + "' && " + script;
+    words.insert(words.end(), {"/bin/sh", "-c", script});
     return words;
 }
 
@@ -400,6 +404,7 @@ constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = 
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     // The install under a prefix of one's own, and what it tells the shell.
     {"cmake --install build/default --prefix ~/", "Documents.OwnPrefixServesProgramsAndPages"},
+    {"export PATH=", "Documents.ReadmeExamplesComeOutAsShown, which runs it before each example"},
 };
 
 // Whether a command line runs the program: first, or after a pipe.
@@ -447,17 +452,6 @@ examples_come_out_as_shown(const std::string &document, const Shell &shell,
                            << " shows what no test tries: " << block.lines[0];
     }
     return commands;
-}
-
-TEST(Documents, ReadmeExamplesComeOutAsShown) {
-    const Scratch scratch;
-    const Shell shell = programs_shell(scratch);
-    std::vector<std::string> not_run = split(DEMOS_PROGRAMS); // the README shows a run of each
-    for (const std::string &command :
-         examples_come_out_as_shown(readme, shell, readme_other_blocks))
-        std::erase_if(not_run, [&](const std::string &program) { return runs(command, program); });
-    for (const std::string &program : not_run)
-        ADD_FAILURE() << readme << " shows no run of " << program;
 }
 
 TEST(Documents, ManualPageExamplesComeOutAsShown) {
@@ -582,26 +576,54 @@ RunResult in_shell(const fs::path &dir, const std::string &script) {
     return run("/bin/sh", {"-c", "cd '" + dir.string() + "' && " + script}, options);
 }
 
-// The top of the source tree as the guide's commands find it, with this
-// test's build standing for the builds that they name.
+// The top of the source tree as the documents' commands find it, with this
+// test's build standing for the builds that they name. Behind an emulator,
+// the programs that `build/default/bin` holds start the build's own through
+// it.
 fs::path source_top(const Scratch &scratch) {
     const fs::path top = fresh_folder(scratch, "source");
     for (const fs::directory_entry &entry : fs::directory_iterator(DEMOS_SOURCE_DIR))
         if (entry.path().filename() != "build")
             fs::create_symlink(entry.path(), top / entry.path().filename());
     fs::create_directory(top / "build");
-    for (const char *preset : {"default", "test"})
-        fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build" / preset);
+    fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build/test");
+    if (!emulated()) {
+        fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build/default");
+        return top;
+    }
+    const fs::path build = top / "build/default";
+    fs::create_directory(build);
+    for (const fs::directory_entry &entry : fs::directory_iterator(DEMOS_BUILD_DIR))
+        if (entry.path().filename() != "bin")
+            fs::create_symlink(entry.path(), build / entry.path().filename());
+    fs::create_directory_symlink(
+        program_folder(split(DEMOS_PROGRAMS), (scratch.path / "bin").string()), build / "bin");
     return top;
+}
+
+// The README's first runs, as a reader runs them after the build: in the top
+// folder, once the README's own line has told the shell where the programs
+// are.
+TEST(Documents, ReadmeExamplesComeOutAsShown) {
+    const Scratch scratch;
+    const RunResult setup =
+        run("/bin/sh", {DEMOS_SOURCE_DIR "/tests/readme-command", readme, "export PATH="});
+    ASSERT_EQ(setup.status, 0) << describe(setup);
+    const Shell shell{
+        "", {}, source_top(scratch).string(), setup.out.substr(0, setup.out.find('\n'))};
+    std::vector<std::string> not_run = split(DEMOS_PROGRAMS); // the README shows a run of each
+    for (const std::string &command :
+         examples_come_out_as_shown(readme, shell, readme_other_blocks))
+        std::erase_if(not_run, [&](const std::string &program) { return runs(command, program); });
+    for (const std::string &program : not_run)
+        ADD_FAILURE() << readme << " shows no run of " << program;
 }
 
 // The guide's examples run in the top folder, where they build a program
 // by hand.
 TEST(Documents, GuideExamplesComeOutAsShown) {
     const Scratch scratch;
-    Shell shell = programs_shell(scratch);
-    shell.dir = source_top(scratch).string();
-    examples_come_out_as_shown(guide, shell, guide_other_blocks);
+    examples_come_out_as_shown(guide, {"", {}, source_top(scratch).string()}, guide_other_blocks);
 }
 
 // Each way that the guide gives to run some of the tests selects tests that
