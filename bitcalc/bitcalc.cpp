@@ -14,7 +14,8 @@ struct bit_expression {
     char op;
 };
 
-// An operand token and its terminating NUL; longer tokens are cut to fit.
+// A buffer holds one operand token and its terminating NUL. Longer tokens
+// are cut to fit.
 constexpr int token_size = 10;
 
 // The first two characters choose the base: "0x" hexadecimal, "0" octal,
@@ -30,8 +31,8 @@ int parse_operand(const char *token) {
     return static_cast<int>(value);
 }
 
-// An unknown operator is reported, by the function's one output, and its
-// result is 0.
+// An unknown operator is reported, by the function's one output, and gives
+// the result 0.
 int bit_operation(bit_expression e) {
     switch (e.op) {
     case '&':

@@ -15,8 +15,8 @@ int main() {
     number = number | mask;
     std::printf("number after setting bit 3: 0x%02X\n", number);
 
-    // The complement within the low byte only; it clears bits 8 to 31 too,
-    // none of which is ever set.
+    // The mask is complemented within the low byte only. It clears bits 8 to
+    // 31 too, but none of them is ever set.
     bit = 1;
     mask = (1u << bit) ^ 0xFFu;
     number = number & mask;

@@ -8,7 +8,7 @@ int main() {
     start_streams("casebits");
     const char word[8] = "sREedEv";
 
-    // Stops before the terminating zero, which would print nothing useful.
+    // The loop stops before the terminating zero, which is no letter.
     for (const char *p = word; p < word + sizeof word - 1; ++p) {
         std::printf("UPPERCASE: %c\n", *p & 0x5F);
         std::printf("LOWERCASE: %c\n", static_cast<char>(*p | 0x20));

@@ -12,7 +12,8 @@ int main() {
     int last = 0;
     int power = 2;
 
-    // Past this, doubling 2^30 would leave the range of int.
+    // A larger candidate would make the loop double 2^30, out of the range of
+    // int.
     static_assert(candidate <= (1 << 30) - 2);
 
     while (power < candidate + 2) {

@@ -21,7 +21,8 @@ int is_leap_year(date d) {
     return d.year % 4 == 0 ? 1 : 0;
 }
 
-// Days of each month in a common year; February is the one that varies.
+// The month lengths of a common year. Only February varies, by the leap-year
+// rule, so it is looked up apart.
 constexpr int month_lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int get_month_length(date d) {
@@ -32,8 +33,8 @@ int get_month_length(date d) {
     return month_lengths[d.month - 1];
 }
 
-// A day below 1 is rejected like a day past the month's end; with it every
-// month outside 1..12, whose length is 0.
+// A day below 1 is rejected like a day past the month's end. That rejects
+// every month outside 1..12 too, whose length is 0.
 int is_valid_date(date d) {
     const int n = get_month_length(d);
     if (n < d.day || d.day < 1)
@@ -52,7 +53,8 @@ constexpr int year_before(int year) {
     return year == INT32_MIN ? INT32_MAX : year - 1;
 }
 
-// Zeller's congruence with March as the first month, on truncating division.
+// This is Zeller's congruence, which counts March as the first month, with
+// divisions that truncate.
 // Only the year before can leave the range of int. A valid date has a month
 // of 1 to 12 and a day of 1 to 31, so every other sum stays within 38
 // million of 0.

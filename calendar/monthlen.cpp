@@ -13,7 +13,8 @@ int istSchaltjahr(int jahr) {
     return jahr % 4 == 0 ? 1 : 0;
 }
 
-// Days of each month in a common year; February is the one that varies.
+// The month lengths of a common year. Only February varies, by the leap-year
+// rule, so it is looked up apart.
 constexpr int month_lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 int tageProMonat(int jahr, int monat) {

@@ -1,7 +1,6 @@
-// Standard input as the programs read it: each answer through a reader that
-// first shows what the program printed, and ends the program if the read
-// fails (see streams.h); and the readers of numbers, which read standard
-// input or a text alike.
+// The programs read each answer through a reader here, which first shows what
+// the program printed and ends the program if the read fails (see
+// streams.h). The readers of numbers read standard input or a text alike.
 #pragma once
 
 #include "common/streams.h"
@@ -12,9 +11,9 @@
 #include <cstddef>
 #include <cstdio>
 
-// One character of standard input. Nothing is read after a failed read: the
-// C library would ask the device again, and a device that failed once may
-// still deliver bytes, which an input that really ended never does.
+// Reads one character of standard input. After a failed read nothing more is
+// read: the C library would ask the device again, and a device that failed
+// once may still deliver bytes, which an input that really ended never does.
 inline int read_char() {
     return std::ferror(stdin) ? EOF : std::getchar();
 }
@@ -36,7 +35,7 @@ template <typename Reader> auto read_answer(Reader read) {
     return read_input(read);
 }
 
-// An answer read with the C library's scan.
+// Reads an answer with the C library's scan.
 [[gnu::format(scanf, 1, 2)]] inline int scan_answer(const char *format, ...) {
     va_list targets;
     va_start(targets, format);
@@ -45,7 +44,7 @@ template <typename Reader> auto read_answer(Reader read) {
     return converted;
 }
 
-// An answer of one character.
+// Reads an answer of one character.
 inline int read_answer_char() {
     return read_answer(read_char);
 }
@@ -62,7 +61,7 @@ inline void discard_line() {
     });
 }
 
-// Where a reader takes its characters from: standard input, or a text in
+// A reader takes its characters from standard input, or from a text in
 // storage such as a command-line argument. Either gives one character at a
 // time, as an unsigned char or EOF at its end, and takes back the last one.
 struct standard_input {};
@@ -97,8 +96,8 @@ inline void unread_char(text_input &in, int c) {
         --in.used;
 }
 
-// White space and digits as the C library's "C" locale has them, whatever
-// the library.
+// These tell white space and digits as the "C" locale does, whatever the
+// library.
 constexpr bool is_space(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -107,7 +106,8 @@ constexpr bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
 
-// How every number starts: white space skipped, then a sign or none.
+// Every number starts alike: white space is skipped, then a sign is taken if
+// there is one.
 struct number_start {
     bool negative;
     int next; // the first character after the sign
@@ -151,7 +151,7 @@ template <typename Input> scanned_integer scan_integer(Input &in) {
     return {true, static_cast<long long>(negative ? 0ull - magnitude : magnitude)};
 }
 
-// A decimal number answered on standard input.
+// Reads a decimal number answered on standard input.
 inline scanned_integer read_integer() {
     return read_answer([] {
         standard_input in;

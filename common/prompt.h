@@ -1,4 +1,4 @@
-// The question that ends every pass of the interactive programs.
+// The interactive programs end every pass with this question.
 #pragma once
 
 #include "common/input.h"

@@ -1,6 +1,7 @@
-// Floating-point numbers read as the C standard's scan "%lf" reads them,
-// whatever library the programs run on: the same text gives the same number,
-// and leaves the same rest unread, everywhere. The standard (C11 and C17
+// This reader reads floating-point numbers as the C standard's scan "%lf"
+// reads them, whatever library the programs run on, so that the same text
+// gives the same number, and leaves the same rest unread, everywhere. The
+// standard (C11 and C17
 // 7.21.6.2 with strtod's 7.22.1.3, C23 7.23.6.2 and 7.24.1.5) fixes which
 // text is read and what stays unread, and, for doubles as IEEE 754 has them,
 // the value of every number, but for three choices that it leaves to the
@@ -25,7 +26,8 @@
 #include <cstdlib>
 #include <limits>
 
-// Doubles as IEEE 754 has them: an infinity, and NaNs whose sign negation flips.
+// The reader needs doubles as IEEE 754 has them: an infinity, and NaNs whose
+// sign negation flips.
 static_assert(std::numeric_limits<double>::is_iec559);
 
 struct scanned_real {
@@ -45,10 +47,11 @@ inline constexpr std::size_t decimal_digits_kept = 800;
 inline constexpr std::size_t hex_digits_kept = 16;
 
 // Where the point stands, and the exponent as written, are held within these
-// bounds: far past any exponent that leaves a double neither 0 nor infinite,
-// and far enough from the ends of long long that their sum cannot overflow.
+// bounds. They lie far past any exponent that leaves a double neither 0 nor
+// infinite, and far enough from the ends of long long that their sum cannot
+// overflow.
 inline constexpr long long exponent_bound = std::numeric_limits<long long>::max() / 4;
-// The largest decimal exponent handed to the conversion; beyond it, every
+// No larger decimal exponent is handed to the conversion: beyond it, every
 // number is 0 or infinite anyway.
 inline constexpr long long largest_exponent_converted = 99999;
 
@@ -60,8 +63,8 @@ constexpr long long bounded_sum(long long value, long long step) {
     return value + step;
 }
 
-// The digit's value in the base (10 or 16), or -1 for a character that is no
-// digit of it.
+// Gives the digit's value in the base (10 or 16), or -1 for a character that
+// is no digit of it.
 constexpr int digit_value(int c, int base) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -72,14 +75,14 @@ constexpr int digit_value(int c, int base) {
     return -1;
 }
 
-// `c` is the small letter `lower` or its capital.
+// Tells whether `c` is the small letter `lower` or its capital.
 constexpr bool same_letter(int c, char lower) {
     return c == lower || c == lower - 'a' + 'A';
 }
 
-// The digits of a number as read so far: 0.DIGITS times the base (2 for the
-// hexadecimal digits, four bits each) to the power `scale`, plus whatever
-// nonzero digits went past the ones kept.
+// A mantissa holds the digits of a number as read so far: 0.DIGITS times the
+// base (2 for the hexadecimal digits, four bits each) to the power `scale`,
+// plus whatever nonzero digits went past the ones kept.
 struct mantissa {
     int base;
     unsigned char digits[decimal_digits_kept]; // their values
@@ -150,7 +153,7 @@ template <typename Input> scanned_exponent read_exponent(Input &in) {
     return {found, negative ? -exponent : exponent};
 }
 
-// The magnitude of decimal digits, correctly rounded. The C library's
+// Gives the magnitude of decimal digits, correctly rounded. The C library's
 // conversion is correctly rounded for decimal text on every library, given a
 // text short enough; errno stays as the reading left it, whatever the
 // conversion sets.
@@ -172,8 +175,8 @@ inline double decimal_value(const mantissa &m, long long exponent) {
     return value;
 }
 
-// The magnitude of hexadecimal digits, rounded to the nearest double, ties to
-// the even one. Not every library's conversion rounds long hexadecimal text
+// Gives the magnitude of hexadecimal digits, rounded to the nearest double,
+// ties to the even one. Not every library's conversion rounds long hexadecimal text
 // right where the result is subnormal, so the bits are rounded here.
 inline double binary_value(const mantissa &m, long long exponent) {
     std::uint64_t bits = 0;
@@ -185,8 +188,8 @@ inline double binary_value(const mantissa &m, long long exponent) {
     const long long top = static_cast<long long>(std::bit_width(bits)) - 1;
     if (top + power > std::numeric_limits<double>::max_exponent - 1)
         return std::numeric_limits<double>::infinity();
-    // The bits below the last that the double holds: past its 53 bits, or
-    // below 2^-1074 for a subnormal.
+    // These bits fall below the last one that the double holds: past its 53
+    // bits, or below 2^-1074 for a subnormal.
     const long long dropped = std::max(top - 52, -1074 - power);
     std::uint64_t held = 0;
     if (dropped <= 0) {
@@ -220,14 +223,14 @@ template <typename Input> bool read_word(Input &in, const char *rest) {
     return true;
 }
 
-// What a NaN may hold in its parentheses, as the "C" locale has letters.
+// Tells what a NaN may hold in its parentheses, as the "C" locale has letters.
 constexpr bool is_nan_character(int c) {
     return is_digit(c) || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// After `nan`: nothing more, or `(`, letters, digits and `_`, and `)`. A
-// parenthesis that is not closed so makes no number, and the character where
-// that shows stays unread.
+// Reads what may follow `nan`: nothing more, or `(`, letters, digits and `_`,
+// and `)`. A parenthesis that is not closed so makes no number, and the
+// character where that shows stays unread.
 template <typename Input> bool read_nan_tail(Input &in) {
     int c = next_char(in);
     if (c != '(') {
@@ -304,7 +307,7 @@ template <typename Input> scanned_real scan_real(Input &in) {
     return {true, sign * (m.base == 16 ? binary_value(m, exponent) : decimal_value(m, exponent))};
 }
 
-// A floating-point number answered on standard input.
+// Reads a floating-point number answered on standard input.
 inline scanned_real read_real() {
     return read_answer([] {
         standard_input in;

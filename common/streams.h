@@ -1,8 +1,8 @@
-// Standard input and standard output as every program uses them: set up at
-// its start, shown where the user must see them, checked, and ended. The
-// first read or write that fails ends the program at once, with one line on
-// standard error: what reached the output is then exactly the beginning of
-// what it would have shown, never a whole with a hole in it.
+// Every program sets up its standard input and output here, shows its output
+// where the user must see it, and ends here. The first read or write that
+// fails ends the program at once, with one line on standard error, so what
+// reached the output is always the beginning of what it would have shown,
+// never a whole with a hole in it.
 #pragma once
 
 #include <cerrno>
@@ -11,17 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
-// How many bytes of standard input a read may take ahead of what the program
-// has used: what a pipe's next reader gets, and how much of a typed line the
-// program takes, must not depend on the C library. A terminal keeps at most
-// 4096 bytes of a typed line, so a typed line is read whole.
+// A read may take this many bytes of standard input ahead of what the program
+// has used. It is fixed here, so that what a pipe's next reader gets, and how
+// much of a typed line the program takes, do not depend on the C library. A
+// terminal keeps at most 4096 bytes of a typed line, so a typed line is read
+// whole.
 inline constexpr std::size_t input_read_ahead = 4096;
 
-// The bytes at the start of a buffer given to setvbuf that the C library
-// keeps for characters pushed back, and reads nothing into: the build
-// measures them (cmake/pushback.cmake). A program built by hand takes
-// glibc's 0; on another library it then reads a little less far ahead from
-// a pipe than the build's programs do, and that is all.
+// The C library keeps a few bytes at the start of a buffer given to setvbuf
+// for characters pushed back, and reads nothing into them. The build measures
+// how many (cmake/pushback.cmake). A program built by hand takes glibc's 0;
+// on another library it then reads a little less far ahead from a pipe than
+// the build's programs do, and nothing else differs.
 #ifndef DEMOS_INPUT_PUSHBACK_ROOM
 #define DEMOS_INPUT_PUSHBACK_ROOM 0
 #endif
@@ -34,17 +35,17 @@ inline constexpr std::size_t input_pushback_room = DEMOS_INPUT_PUSHBACK_ROOM;
 // write on its own, where a failure would go unseen until later.
 inline constexpr std::size_t output_buffer_size = std::size_t{1} << 16;
 
-// Exit status for input that could not be read or output that could not be
-// written: distinct from every status a program gives on its own.
+// A program that cannot read its input or write its output ends with this
+// status, which differs from every status that it gives on its own.
 inline constexpr int io_failure_status = 2;
 
-// The program's name, for its error lines: set where it starts.
+// The error lines name the program, which gives its name where it starts.
 inline const char *&program_name() {
     static const char *name = "";
     return name;
 }
 
-// The C library's words for an errno value, in the "C" locale that the
+// Gives the C library's words for an errno value, in the "C" locale that the
 // programs run in. glibc's strerror looks for a translation even there, and
 // newer versions take storage from the heap for the search; the description
 // that it would translate is the same text, and needs none. The build tells
@@ -68,10 +69,10 @@ inline const char *reason_text(int reason) {
     std::_Exit(io_failure_status);
 }
 
-// Both standard streams buffered in static storage of the program's own, in
-// full, set up before anything is read or written: left to itself, a library
-// takes standard input's buffer from the heap, in a size of its own, and
-// writes a terminal's output line by line, wherever a line ends.
+// Buffers both standard streams in full, in static storage of the program's
+// own, before anything is read or written. Left to itself, a C library takes
+// standard input's buffer from the heap, in a size of its own, and writes a
+// terminal's output line by line, wherever a line ends.
 inline void start_streams(const char *program) {
     program_name() = program;
     static char output[output_buffer_size];
@@ -85,7 +86,7 @@ inline void start_streams(const char *program) {
 // some libraries' fflush returns 0 after an earlier write failed.
 inline void write_output(const char *bytes, std::size_t size) {
     if (std::ferror(stdout))
-        stream_failed("write", 0); // a write that no check saw: its reason is gone
+        stream_failed("write", 0); // no check saw that write fail: its reason is gone
     errno = 0;
     if (size > 0)
         std::fwrite(bytes, 1, size, stdout);
@@ -99,8 +100,8 @@ inline void show_output() {
     write_output(nullptr, 0);
 }
 
-// The end of every program: its output written and standard output
-// closed, or the program failed. Some file systems (network ones, for one)
+// Every program ends here: its output is written and standard output is
+// closed, or the program fails. Some file systems (network ones, for one)
 // report a failed write only when the file is closed.
 inline int end_streams(int status) {
     show_output();

@@ -18,7 +18,7 @@ constexpr int RED = 0;
 constexpr int GREEN = 1;
 constexpr int YELLOW = 2;
 
-// Indexed by the colour codes.
+// The colour codes index this table.
 constexpr const char *colors[] = {"\033[31m", "\033[32m", "\033[33m"};
 
 struct shape_spec {
@@ -26,8 +26,8 @@ struct shape_spec {
     int size;
 };
 
-// What one cell prints: an asterisk with its colour and reset, a blank, or
-// the line end.
+// A cell holds what one place of the grid prints: an asterisk with its colour
+// and reset, a blank, or the line end.
 struct cell {
     char bytes[16];
     std::size_t size;
@@ -52,8 +52,8 @@ std::size_t put(char *buffer, std::size_t used, cell c) {
     return used + c.size;
 }
 
-// Rows and columns from 0 to size, which is r + r exactly. They are counted
-// in 64 bits: the largest size has 2^31 of each. Every step of the ring test,
+// The rows and columns run from 0 to size, which equals r + r exactly. They
+// are counted in 64 bits, since the largest size has 2^31 of each. Every step of the ring test,
 // the square root too, is correctly rounded in IEEE 754 double precision, and
 // the build fuses no multiply with its add, so every machine draws the same
 // cells.
