@@ -763,10 +763,15 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
                 << "cmake_minimum_required(VERSION 3.25)\nproject(triangle LANGUAGES C)\n"
                    "add_executable(triangle triangle.c)\n"
                 << joined(block.lines);
+            // The package's folder named where CMake may not look, as the guide says.
+            const std::string package_dir =
+                lib == "lib" || lib.string().starts_with("lib/")
+                    ? ""
+                    : " -Drectang_DIR='" + (prefix / lib / "cmake/rectang").string() + "'";
             expect_built(dir,
                          "'" CMAKE_COMMAND "' -S . -B build -DCMAKE_PREFIX_PATH='" +
-                             prefix.string() +
-                             "' >/dev/null && '" CMAKE_COMMAND
+                             prefix.string() + "'" + package_dir +
+                             " >/dev/null && '" CMAKE_COMMAND
                              "' --build build >/dev/null && cp build/triangle .",
                          where);
         } else if (first.starts_with("export PKG_CONFIG_PATH=PREFIX/")) {

@@ -816,12 +816,17 @@ TEST(Suite, InstallsProgramsAndAModuleThatCallersFind) {
     };
 
     const fs::path build = scratch / "find_package";
-    const RunResult configured =
-        run(CMAKE_COMMAND,
-            {"-S", callers, "-B", build, "-G", GENERATOR, "-DCMAKE_C_COMPILER=" C_COMPILER,
-             "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DCMAKE_PREFIX_PATH=" + prefix.string(),
-             "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"},
-            slow);
+    std::vector<std::string> configure = {"-S", callers, "-B", build, "-G", GENERATOR};
+    configure.insert(configure.end(),
+                     {"-DCMAKE_C_COMPILER=" C_COMPILER, "-DCMAKE_CXX_COMPILER=" CXX_COMPILER,
+                      "-DCMAKE_PREFIX_PATH=" + prefix.string(),
+                      "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"});
+    // CMake looks into a prefix's lib64, lib32 or libx32 only where the system
+    // keeps its libraries there (not on Debian): the guide has the caller name
+    // the package's folder then.
+    if (const std::string folder = lib.string(); folder != "lib" && !folder.starts_with("lib/"))
+        configure.push_back("-Drectang_DIR:PATH=" + (prefix / package).string());
+    const RunResult configured = run(CMAKE_COMMAND, configure, slow);
     ASSERT_EQ(configured.status, 0) << describe(configured) << configured.out;
     const std::string cache = read_file((build / "CMakeCache.txt").string());
     EXPECT_NE(cache.find("rectang_DIR:PATH=" + (prefix / package).string() + "\n"),
