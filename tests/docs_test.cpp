@@ -692,12 +692,22 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
 #ifdef DEMOS_CROSS
     GTEST_SKIP() << "the module of a cross build does not link into the build machine's programs";
 #endif
+    const fs::path lib = CMAKE_INSTALL_LIBDIR;
+    if (lib.is_absolute() || fs::path(CMAKE_INSTALL_INCLUDEDIR).is_absolute())
+        GTEST_SKIP() << "the module's folders are absolute paths in this build, where no test "
+                        "installs it";
+    // Installed into a staging folder (DESTDIR), so that no folder given as an
+    // absolute path is the machine's own, then moved into place.
     const Scratch scratch;
-    const fs::path prefix = fresh_folder(scratch, "prefix");
+    const fs::path prefix = fresh_folder(scratch, "prefix"), stage = fresh_folder(scratch, "stage");
     const RunResult install =
-        run(CMAKE_COMMAND, {"--install", DEMOS_BUILD_DIR, "--prefix", prefix});
+        run("/usr/bin/env", {"DESTDIR=" + stage.string(), CMAKE_COMMAND, "--install",
+                             DEMOS_BUILD_DIR, "--prefix", prefix});
     ASSERT_EQ(install.status, 0) << describe(install);
-    const std::string pkg_config_path = "PKG_CONFIG_PATH=" + (prefix / "lib/pkgconfig").string();
+    std::error_code placing;
+    fs::rename(stage / prefix.relative_path(), prefix, placing);
+    ASSERT_FALSE(placing) << "nothing was installed under " << prefix << ": " << placing.message();
+    const std::string pkg_config_path = "PKG_CONFIG_PATH=" + (prefix / lib / "pkgconfig").string();
 
     for (const std::string &page : split(DEMOS_MANPAGES)) {
         if (!is_module_page(page))
@@ -775,15 +785,21 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
                 << "cmake_minimum_required(VERSION 3.25)\nproject(triangle LANGUAGES C)\n"
                    "add_executable(triangle triangle.c)\n"
                 << joined(block.lines);
+            // The package's folder named where CMake may not look, as the guide says.
+            const std::string package_dir =
+                lib == "lib" || lib.string().starts_with("lib/")
+                    ? ""
+                    : " -Drectang_DIR='" + (prefix / lib / "cmake/rectang").string() + "'";
             expect_built(dir,
                          "'" CMAKE_COMMAND "' -S . -B build -DCMAKE_PREFIX_PATH='" +
-                             prefix.string() +
-                             "' >/dev/null && '" CMAKE_COMMAND
+                             prefix.string() + "'" + package_dir +
+                             " >/dev/null && '" CMAKE_COMMAND
                              "' --build build >/dev/null && cp build/triangle .",
                          where);
         } else if (first.starts_with("export PKG_CONFIG_PATH=PREFIX/")) {
-            const std::string script =
-                std::regex_replace(joined(block.lines), std::regex("PREFIX"), prefix.string());
+            const std::string script = std::regex_replace(
+                std::regex_replace(joined(block.lines), std::regex("LIBDIR"), lib.string()),
+                std::regex("PREFIX"), prefix.string());
             expect_built(fresh_folder(scratch, "pkg-config"), script, where);
         }
     }

@@ -742,57 +742,89 @@ TEST(Suite, BuildsNameNoFolderOfTheBuildMachine) {
     }
 }
 
-// The installed tree holds the programs, their pages and the module, and
-// nothing else; the module is found by its callers, from C and from C++, by
-// a CMake project through find_package and by hand through pkg-config, and
-// through pkg-config still once the whole prefix has been moved elsewhere.
+// The installed tree holds the programs, their pages and the module, in the
+// build's install folders, and nothing else; the module is found by its
+// callers, from C and from C++, by a CMake project through find_package and
+// by hand through pkg-config, and through pkg-config still once the whole
+// prefix has been moved elsewhere. It is installed as a package build does:
+// into a staging folder (DESTDIR), where a folder given as an absolute path
+// stays, never in the machine's own, then moved to the prefix that it names.
 TEST(Suite, InstallsProgramsAndAModuleThatCallersFind) {
     namespace fs = std::filesystem;
     const fs::path scratch =
         fs::path(::testing::TempDir()) / ("demos-install." + std::to_string(getpid()));
-    const fs::path prefix = scratch / "prefix", moved = scratch / "moved";
+    const fs::path stage = scratch / "stage", prefix = scratch / "prefix",
+                   moved = scratch / "moved";
     fs::remove_all(scratch);
     RunOptions slow;
     slow.timeout = 120s;
-    const RunResult install =
-        run(CMAKE_COMMAND, {"--install", DEMOS_BUILD_DIR, "--prefix", prefix}, slow);
+    const RunResult install = run("/usr/bin/env",
+                                  {"DESTDIR=" + stage.string(), CMAKE_COMMAND, "--install",
+                                   DEMOS_BUILD_DIR, "--prefix", prefix},
+                                  slow);
     ASSERT_EQ(install.status, 0) << describe(install);
 
-    std::set<std::string> expected = {"include/rectang.h",
-                                      "lib/rectang.o",
-                                      "lib/librectang.a",
-                                      "lib/pkgconfig/rectang.pc",
-                                      "lib/cmake/rectang/rectangConfig.cmake",
-                                      "lib/cmake/rectang/rectangConfigVersion.cmake",
-                                      "lib/cmake/rectang/rectangTargets.cmake",
-                                      "share/man/man3/Rectangular.3"};
+    // Each file named by its folder as the build gives it: below the prefix,
+    // or an absolute path.
+    const fs::path bin = CMAKE_INSTALL_BINDIR, lib = CMAKE_INSTALL_LIBDIR,
+                   include = CMAKE_INSTALL_INCLUDEDIR, man = CMAKE_INSTALL_MANDIR;
+    const fs::path package = lib / "cmake/rectang";
+    // The targets of the build's configuration, named after it.
+    const std::string config_targets = (package / "rectangTargets-CONFIG.cmake").string();
+    std::set<std::string> expected = {(include / "rectang.h").string(),
+                                      (lib / "rectang.o").string(),
+                                      (lib / "librectang.a").string(),
+                                      (lib / "pkgconfig/rectang.pc").string(),
+                                      (package / "rectangConfig.cmake").string(),
+                                      (package / "rectangConfigVersion.cmake").string(),
+                                      (package / "rectangTargets.cmake").string(),
+                                      config_targets,
+                                      (man / "man3/Rectangular.3").string()};
     for (const std::string &name : all_programs()) {
-        expected.insert("bin/" + name);
-        expected.insert("share/man/man1/" + name + ".1");
+        expected.insert((bin / name).string());
+        expected.insert((man / "man1" / (name + ".1")).string());
     }
     std::set<std::string> installed;
-    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(prefix)) {
-        std::string file = fs::relative(entry.path(), prefix).string();
-        // The targets of the build's configuration, named after it.
-        if (file.starts_with("lib/cmake/rectang/rectangTargets-"))
-            file = "lib/cmake/rectang/rectangTargets-CONFIG.cmake";
-        if (!entry.is_directory())
-            installed.insert(file);
+    const std::string below_prefix = prefix.string() + "/";
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(stage)) {
+        if (entry.is_directory())
+            continue;
+        std::string file = (fs::path("/") / fs::relative(entry.path(), stage)).string();
+        if (file.starts_with(below_prefix))
+            file.erase(0, below_prefix.size());
+        if (fs::path(file).parent_path() == package &&
+            fs::path(file).filename().string().starts_with("rectangTargets-"))
+            file = config_targets;
+        installed.insert(file);
     }
-    expected.insert("lib/cmake/rectang/rectangTargets-CONFIG.cmake");
     for (const std::string &file : expected)
         EXPECT_TRUE(installed.contains(file)) << file << " was not installed";
     for (const std::string &file : installed)
         EXPECT_TRUE(expected.contains(file)) << file << " was installed too";
 
+    // The prefix moved into place, out of the staging folder; what lies in an
+    // absolute folder stays there.
+    std::error_code placing;
+    fs::rename(stage / prefix.relative_path(), prefix, placing);
+    ASSERT_FALSE(placing) << "nothing was installed under " << prefix << ": " << placing.message();
+    const auto placed = [&](const fs::path &dir) {
+        return dir.is_absolute() ? stage / dir.relative_path() : prefix / dir;
+    };
+
     // Built for the machine under test, as the programs in the build tree are.
-    const std::vector<std::string> xorswap = program_command((prefix / "bin/xorswap").string());
+    const std::vector<std::string> xorswap = program_command((placed(bin) / "xorswap").string());
     const RunResult installed_run = run(xorswap[0], {xorswap.begin() + 1, xorswap.end()});
     EXPECT_EQ(installed_run.out, "a: 3; b: 4\na: 4; b: 3\n") << describe(installed_run);
     if (emulated()) {
         fs::remove_all(scratch);
         std::puts("a cross build's module does not link into this machine's programs: its "
                   "callers are left to the native build");
+        return;
+    }
+    if (lib.is_absolute() || include.is_absolute()) {
+        fs::remove_all(scratch);
+        std::puts("the module's folders are absolute paths, where its callers look for it: "
+                  "installed only into a staging folder, it is not there to be found");
         return;
     }
 
@@ -806,35 +838,52 @@ TEST(Suite, InstallsProgramsAndAModuleThatCallersFind) {
     };
 
     const fs::path build = scratch / "find_package";
-    const RunResult configured =
-        run(CMAKE_COMMAND,
-            {"-S", callers, "-B", build, "-G", GENERATOR, "-DCMAKE_C_COMPILER=" C_COMPILER,
-             "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DCMAKE_PREFIX_PATH=" + prefix.string(),
-             "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"},
-            slow);
+    std::vector<std::string> configure = {"-S", callers, "-B", build, "-G", GENERATOR};
+    configure.insert(configure.end(),
+                     {"-DCMAKE_C_COMPILER=" C_COMPILER, "-DCMAKE_CXX_COMPILER=" CXX_COMPILER,
+                      "-DCMAKE_PREFIX_PATH=" + prefix.string(),
+                      "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"});
+    // CMake looks into a prefix's lib64, lib32 or libx32 only where the system
+    // keeps its libraries there (not on Debian): the guide has the caller name
+    // the package's folder then.
+    if (const std::string folder = lib.string(); folder != "lib" && !folder.starts_with("lib/"))
+        configure.push_back("-Drectang_DIR:PATH=" + (prefix / package).string());
+    const RunResult configured = run(CMAKE_COMMAND, configure, slow);
     ASSERT_EQ(configured.status, 0) << describe(configured) << configured.out;
     const std::string cache = read_file((build / "CMakeCache.txt").string());
-    EXPECT_NE(cache.find("rectang_DIR:PATH=" + (prefix / "lib/cmake/rectang").string()),
+    EXPECT_NE(cache.find("rectang_DIR:PATH=" + (prefix / package).string() + "\n"),
               std::string::npos)
-        << "the package was found elsewhere than in " << prefix;
+        << "the package was found elsewhere than in " << prefix / package;
     const RunResult built = run(CMAKE_COMMAND, {"--build", build}, slow);
     ASSERT_EQ(built.status, 0) << describe(built) << built.out;
     expect_callers_answer(build, "through find_package");
 
     // pkg-config searches the prefix alone, not the machine's own .pc files.
+    // The flags name the prefix where the module lies, and nothing else: not
+    // the staging folder, nor a path that the file makes up from its own place.
     ASSERT_STRNE(PKG_CONFIG_PROGRAM, "")
         << "pkg-config is not installed: the README's prerequisites install it";
-    const auto expect_pkg_config_callers = [&](const fs::path &root, const std::string &how) {
+#ifdef DEMOS_SANITIZE
+    const std::string link_flags = " -fsanitize=address,undefined";
+#else
+    const std::string link_flags;
+#endif
+    const auto expect_pkg_config_callers = [&](const fs::path &root, const std::string &option,
+                                               const std::string &how) {
         const fs::path dir = scratch / ("pkg-config-" + root.filename().string());
         fs::create_directories(dir);
-        const RunResult flags =
-            run("/usr/bin/env",
-                {"PKG_CONFIG_LIBDIR=" + (root / "lib/pkgconfig").string(),
-                 "PKG_CONFIG_PATH=", PKG_CONFIG_PROGRAM, "--cflags", "--libs", "rectang"});
+        std::vector<std::string> command = {"PKG_CONFIG_LIBDIR=" +
+                                                (root / lib / "pkgconfig").string(),
+                                            "PKG_CONFIG_PATH=", PKG_CONFIG_PROGRAM};
+        if (!option.empty())
+            command.push_back(option);
+        command.insert(command.end(), {"--cflags", "--libs", "rectang"});
+        const RunResult flags = run("/usr/bin/env", command);
         ASSERT_EQ(flags.status, 0) << how << ": " << describe(flags);
         const std::string words = flags.out.substr(0, flags.out.find_last_not_of(" \n") + 1);
-        EXPECT_NE(words.find(root.string() + "/"), std::string::npos)
-            << how << ": the flags name another prefix: " << words;
+        ASSERT_EQ(words, "-I" + (root / include).string() + " -L" + (root / lib).string() +
+                             " -lrectang" + link_flags)
+            << how;
         const std::string script = "set -e; cd '" + dir.string() + "'; '" C_COMPILER "' '" +
                                    callers + "/consumer.c' " + words +
                                    " -o c_consumer; '" CXX_COMPILER "' '" + callers +
@@ -843,9 +892,11 @@ TEST(Suite, InstallsProgramsAndAModuleThatCallersFind) {
         ASSERT_EQ(compiled.status, 0) << how << ": " << describe(compiled);
         expect_callers_answer(dir, how);
     };
-    expect_pkg_config_callers(prefix, "through pkg-config");
+    expect_pkg_config_callers(prefix, "", "through pkg-config");
+    // The .pc file names its prefix: moved, the prefix is given anew.
     fs::rename(prefix, moved);
-    expect_pkg_config_callers(moved, "through pkg-config, the prefix moved");
+    expect_pkg_config_callers(moved, "--define-variable=prefix=" + moved.string(),
+                              "through pkg-config, the prefix moved");
     fs::remove_all(scratch);
 }
 
