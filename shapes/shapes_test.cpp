@@ -1,5 +1,6 @@
 #include "common/streams.h"
 #include "compare.h"
+#include "procfs.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -313,46 +315,59 @@ TerminalState parse_terminal(std::string_view bytes) {
     return state;
 }
 
+// The keys that a terminal turns into signals for its foreground job.
+const std::string ctrl_c = "\x03", ctrl_backslash = "\x1c", ctrl_z = "\x1a";
+
 // A signal that ends shapes at a terminal, while it draws or while it waits
 // for an answer, leaves the terminal in its default colours with no escape
 // sequence unfinished, and the program dies of that signal as it would
-// without the reset. A stop (Ctrl-Z) resets too, and the program then stops.
-// The points are chosen by the bytes of the figure received, so that every
-// run cuts the figure somewhere else, but never by chance.
+// without the reset. A stop (Ctrl-Z, at a shell) resets too, and the program
+// then stops. Ctrl-C, Ctrl-\ and Ctrl-Z are typed as a user types them: the
+// terminal then discards the output that it still holds, so the figure is
+// cut wherever that ends, at any byte. SIGTERM and SIGHUP, which no key
+// sends, come from kill. The keys are typed after a given number of the
+// figure's bytes has arrived, never after a while.
 TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
     const rlimit no_core{0, 0}; // SIGQUIT's default action dumps a core
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    const struct {
+        int signal;
+        std::string key; // none: sent with kill
+    } ways[] = {{SIGINT, ctrl_c},
+                {SIGQUIT, ctrl_backslash},
+                {SIGTSTP, ctrl_z},
+                {SIGTERM, ""},
+                {SIGHUP, ""}};
     constexpr std::size_t at_the_question = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    for (const auto &way : ways) {
         for (std::size_t received : {at_the_question, std::size_t{1}, std::size_t{4097},
                                      std::size_t{70001}, std::size_t{1000003}}) {
-            SCOPED_TRACE(testing::Message() << "signal " << signal << " after " << received);
-            TerminalOptions options;
-            options.as_job = signal == SIGTSTP;
-            if (options.as_job && received == at_the_question)
+            SCOPED_TRACE(testing::Message() << "signal " << way.signal << " after " << received);
+            const bool stops = way.signal == SIGTSTP;
+            if (stops && received == at_the_question)
                 continue; // a stop at the question comes below
-            Terminal term("shapes", {}, options);
+            Terminal term("shapes", {}, {.as_job = stops});
             term.type(received == at_the_question ? "1 3 0\n" : "1 100000 0\n");
             if (received == at_the_question) {
                 ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
+                ASSERT_TRUE(term.wait_until_reading()) << term.screen();
             } else {
                 ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
                 const std::size_t start = term.screen().size();
                 ASSERT_TRUE(term.wait_for_screen(
                     [&](const std::string &screen) { return screen.size() >= start + received; }));
             }
-            term.signal_foreground(signal);
-            if (options.as_job) {
+            if (way.key.empty())
+                term.signal_foreground(way.signal);
+            else
+                term.type(way.key);
+            if (stops) {
                 ASSERT_TRUE(term.wait_for("[status 148]")) << "not stopped"; // 128 + SIGTSTP
-                const std::string screen = term.screen();
-                const TerminalState state =
-                    parse_terminal(screen.substr(0, screen.rfind("[status 148]")));
-                EXPECT_EQ(state.color, "");
-                EXPECT_FALSE(state.pending);
-                continue;
+            } else {
+                EXPECT_EQ(term.finish(), -1);
+                EXPECT_EQ(term.end_signal(), way.signal);
             }
-            EXPECT_EQ(term.finish(), -1);
-            EXPECT_EQ(term.end_signal(), signal);
+            // The shell adds no escape sequence of its own.
             const TerminalState state = parse_terminal(term.screen());
             EXPECT_EQ(state.color, "");
             EXPECT_FALSE(state.pending);
@@ -360,23 +375,96 @@ TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
     }
 }
 
-// Ctrl-Z at the question: after the stop, the program still waits for the
-// answer, and does not take the stop for a failed read. A terminal's own
-// process has its stops discarded, so here it goes on at once; an emulator
-// would stop itself for real.
+// Ctrl-Z at the question, then fg: the program still waits for the answer,
+// and does not take the stop for a failed read.
 TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
-    if (emulated())
-        GTEST_SKIP() << "an emulated program stops for real, with no shell to continue it";
-    Terminal term("shapes");
+    Terminal term("shapes", {}, {.as_job = true});
     term.type("1 3 0\n");
     ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
-    term.signal_foreground(SIGTSTP);
-    ASSERT_TRUE(term.wait_for("\033[0m")) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    term.type(ctrl_z);
+    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << term.screen();
+    term.type("fg\n");
     ASSERT_TRUE(term.wait_until_reading()) << term.screen();
     term.type("q\n");
+    ASSERT_TRUE(term.wait_for("[status 0] $ ")) << term.screen();
+    term.type("exit\n");
     EXPECT_EQ(term.finish(), 0);
-    EXPECT_TRUE(without_cr(term.screen()).ends_with(question + "\033[0mq\n" + goodbye))
-        << term.screen();
+    // The reset before the shell tells of the stop; after the line with
+    // which fg names the job, only the answer and the program's last words.
+    const std::string screen = without_cr(term.screen());
+    const std::size_t asked = screen.find(question), stopped = screen.find("[status 148]");
+    ASSERT_NE(stopped, std::string::npos) << screen;
+    EXPECT_NE(screen.substr(asked, stopped - asked).find("\033[0m"), std::string::npos) << screen;
+    const std::size_t continued = screen.find('\n', screen.find("fg\n", stopped) + 3) + 1;
+    EXPECT_EQ(screen.substr(continued), "q\n" + goodbye + "[status 0] $ exit\n");
+}
+
+// How often `part` occurs in `text`.
+std::size_t occurrences(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+constexpr std::uint64_t signal_bit(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
+
+// Ctrl-Z, fg and Ctrl-Z again while a figure is drawn: after each stop the
+// terminal is in its default colours with no sequence unfinished. Where a
+// stop cuts a figure is chance, and a terminal left alone is right now and
+// then, so what the handler must do is also checked where chance plays no
+// part: in a figure of line ends, which holds no reset of its own, each stop
+// adds one; and /proc tells that while stopped in its handler the program
+// blocks the other signals, and that once continued it catches all five
+// again (not behind an emulator, whose sets /proc shows).
+TEST(Shapes, EveryStopOfAContinuedFigureResets) {
+    std::uint64_t others = 0;
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        others |= signal_bit(signal);
+    const std::uint64_t all = others | signal_bit(SIGTSTP);
+    const struct {
+        std::string answers;
+        bool prints_resets; // the figure's own asterisks end in resets
+    } figures[] = {{"1 100000 0\n", true}, {"7 2147483647 0\n", false}};
+    for (const auto &figure : figures) {
+        SCOPED_TRACE(figure.answers);
+        Terminal term("shapes", {}, {.as_job = true});
+        term.type(figure.answers);
+        ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
+        const pid_t program = term.foreground();
+        for (int stop = 1;; ++stop) {
+            SCOPED_TRACE(testing::Message() << "stop " << stop);
+            const std::size_t start = term.screen().size();
+            ASSERT_TRUE(term.wait_for_screen(
+                [&](const std::string &screen) { return screen.size() > start + 4096; }));
+            term.type(ctrl_z);
+            ASSERT_TRUE(term.wait_for("[status 148] $ ")) << "not stopped";
+            const TerminalState state = parse_terminal(term.screen());
+            EXPECT_EQ(state.color, "");
+            EXPECT_FALSE(state.pending);
+            if (!figure.prints_resets) {
+                EXPECT_EQ(occurrences(term.screen(), "\033[0m"), static_cast<std::size_t>(stop));
+            }
+            if (!emulated()) {
+                EXPECT_EQ(signal_sets(program).blocked & others, others);
+            }
+            if (stop == 2)
+                break;
+            // Once the program prints again, its handler has returned.
+            term.type("fg\n");
+            ASSERT_TRUE(term.wait_for("fg\r\n")) << "the shell did not take fg";
+            ASSERT_TRUE(term.wait_for("\r\n")) << "fg names the job that it continues";
+            const std::size_t continued = term.screen().size();
+            ASSERT_TRUE(term.wait_for_screen(
+                [&](const std::string &screen) { return screen.size() > continued; }));
+            if (!emulated()) {
+                EXPECT_EQ(signal_sets(program).caught & all, all);
+            }
+        }
+    }
 }
 
 TEST(Shapes, RunsThousandsOfPassesInOnePipe) {
