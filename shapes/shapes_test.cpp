@@ -49,6 +49,22 @@ std::string rows(const std::vector<std::string> &pattern, const std::string &col
     return out;
 }
 
+// A cell's distance from the centre of a figure of half size r, with the
+// ring test's own arithmetic.
+double distance(long long row, long long col, double r) {
+    const double dc = static_cast<double>(col) - r, dr = static_cast<double>(row) - r;
+    return std::sqrt(dc * dc + dr * dr);
+}
+
+// The ring's rule for a cell at distance d, in its two comparisons: a cell
+// of the ring lies beyond the inner edge and within the outer one.
+bool beyond_inner_edge(double d, double r) {
+    return d > r - 0.5;
+}
+bool within_outer_edge(double d, double r) {
+    return d < r + 0.5;
+}
+
 // The straightforward painter, cell by cell, with the ring test's own
 // arithmetic: the figure's cells, '*', ' ' and '\n', in the order in which
 // the program must print them, however it gets there.
@@ -59,8 +75,8 @@ std::string cells(int shape, int size) {
         // Other shapes draw rows without cells.
         for (int col = 0; (shape == 0 || shape == 1) && col <= r + r; ++col) {
             if (shape == 0) {
-                const double d = std::sqrt((col - r) * (col - r) + (row - r) * (row - r));
-                out += d > r - 0.5 && d < r + 0.5 ? '*' : ' ';
+                const double d = distance(row, col, r);
+                out += beyond_inner_edge(d, r) && within_outer_edge(d, r) ? '*' : ' ';
             } else if (shape == 1) {
                 out += '*';
             }
@@ -244,6 +260,68 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
             }
         }
     }
+}
+
+// The first rows of a ring too large to paint cell by cell here, by the same
+// rule, as printed with `star` for an asterisk. Along a row the distance
+// falls from the first column to the middle one, and the columns after the
+// middle mirror those before it; so each of the rule's comparisons holds on
+// one stretch of the first half, whose end a bisection finds.
+std::string ring_rows(int size, int rows, const std::string &star) {
+    const double r = size / 2.0;
+    const long long half = size / 2;            // the last column of the first half
+    const long long mirrored = size - half - 1; // the first half's columns that the second repeats
+    std::string out;
+    const auto put = [&](long long count, const std::string &cell) {
+        for (long long i = 0; i < count; ++i)
+            out += cell;
+    };
+    for (long long row = 0; row < rows; ++row) {
+        // The first column of the first half where `holds` fails.
+        const auto end_of = [&](auto holds) {
+            long long low = 0, high = half + 1;
+            while (low < high) {
+                const long long middle = low + (high - low) / 2;
+                if (holds(distance(row, middle, r)))
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            return low;
+        };
+        const long long outer = end_of([&](double d) { return !within_outer_edge(d, r); });
+        const long long inner = end_of([&](double d) { return beyond_inner_edge(d, r); });
+        // Columns [0, outer) lie outside, [outer, inner) on the ring, the rest inside.
+        out.append(static_cast<std::size_t>(outer), ' ');
+        put(inner - outer, star);
+        out.append(static_cast<std::size_t>(half + 1 - inner), ' ');
+        // The second half: the first half's columns from `mirrored` down to 0.
+        out.append(static_cast<std::size_t>(std::max(0LL, mirrored + 1 - inner)), ' ');
+        put(std::min(inner, mirrored + 1) - outer, star);
+        out.append(static_cast<std::size_t>(std::min(outer, mirrored + 1)), ' ');
+        out += '\n';
+    }
+    return out;
+}
+
+// Some cells of a large ring lie at r - 0.5 or r + 0.5 exactly, as the
+// painter computes their distance, and the rule's strict comparisons leave
+// them blank. A size of 2^27 or more has such cells; of this one, each edge
+// has one in the first two rows, which are checked, the output cut after
+// them.
+TEST(Shapes, CellsOnTheEdgesOfALargeRingStayBlank) {
+    constexpr int size = 134234111;
+    const double r = size / 2.0;
+    ASSERT_EQ(distance(0, 67108863, r), r + 0.5);
+    ASSERT_EQ(distance(1, 67108863, r), r - 0.5);
+    const std::string expected = ask_shape + ask_size + ask_color + ring_rows(size, 2, star(none));
+    RunOptions options;
+    options.input = answers(0, size, 9) + "q\n";
+    options.max_output = expected.size();
+    RunResult result = run("shapes", {}, options);
+    ASSERT_GE(result.out.size(), expected.size()) << describe(result);
+    result.out.resize(expected.size());
+    EXPECT_TRUE(same_output(expected, result.out));
 }
 
 // The largest size has 2^31 rows and columns: the drawing must still end
