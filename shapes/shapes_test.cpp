@@ -269,8 +269,10 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
 // one stretch of the first half, whose end a bisection finds.
 std::string ring_rows(int size, int rows, const std::string &star) {
     const double r = size / 2.0;
-    const long long half = size / 2;            // the last column of the first half
-    const long long mirrored = size - half - 1; // the first half's columns that the second repeats
+    const long long half = size / 2; // the last column of the first half
+    // The second half repeats the first half's columns up to this one, in
+    // reverse order.
+    const long long mirrored = size - half - 1;
     std::string out;
     const auto put = [&](long long count, const std::string &cell) {
         for (long long i = 0; i < count; ++i)
@@ -312,6 +314,7 @@ std::string ring_rows(int size, int rows, const std::string &star) {
 TEST(Shapes, CellsOnTheEdgesOfALargeRingStayBlank) {
     constexpr int size = 134234111;
     const double r = size / 2.0;
+    // The cells that make the size: on the outer edge in row 0, the inner in row 1.
     ASSERT_EQ(distance(0, 67108863, r), r + 0.5);
     ASSERT_EQ(distance(1, 67108863, r), r - 0.5);
     const std::string expected = ask_shape + ask_size + ask_color + ring_rows(size, 2, star(none));
@@ -472,7 +475,7 @@ TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
     // which fg names the job, only the answer and the program's last words.
     const std::string screen = without_cr(term.screen());
     const std::size_t asked = screen.find(question), stopped = screen.find("[status 148]");
-    ASSERT_NE(stopped, std::string::npos) << screen;
+    ASSERT_TRUE(asked < stopped && stopped != std::string::npos) << screen;
     EXPECT_NE(screen.substr(asked, stopped - asked).find("\033[0m"), std::string::npos) << screen;
     const std::size_t continued = screen.find('\n', screen.find("fg\n", stopped) + 3) + 1;
     EXPECT_EQ(screen.substr(continued), "q\n" + goodbye + "[status 0] $ exit\n");
@@ -492,12 +495,13 @@ constexpr std::uint64_t signal_bit(int signal) {
 
 // Ctrl-Z, fg and Ctrl-Z again while a figure is drawn: after each stop the
 // terminal is in its default colours with no sequence unfinished. Where a
-// stop cuts a figure is chance, and a terminal left alone is right now and
-// then, so what the handler must do is also checked where chance plays no
-// part: in a figure of line ends, which holds no reset of its own, each stop
-// adds one; and /proc tells that while stopped in its handler the program
-// blocks the other signals, and that once continued it catches all five
-// again (not behind an emulator, whose sets /proc shows).
+// key cuts a figure is chance, and a stop without a reset leaves the right
+// colours now and then; so what the handler does is also checked where
+// chance plays no part. A figure of line ends holds no reset of its own, so
+// each stop adds one; and /proc tells that the program, stopped in its
+// handler, blocks the other four signals, and that once continued it
+// catches all five again (not behind an emulator, whose own sets /proc
+// shows).
 TEST(Shapes, EveryStopOfAContinuedFigureResets) {
     std::uint64_t others = 0;
     for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
@@ -527,7 +531,7 @@ TEST(Shapes, EveryStopOfAContinuedFigureResets) {
                 EXPECT_EQ(occurrences(term.screen(), "\033[0m"), static_cast<std::size_t>(stop));
             }
             if (!emulated()) {
-                EXPECT_EQ(signal_sets(program).blocked & others, others);
+                EXPECT_EQ(signal_sets(program).blocked & others, others) << "blocked while stopped";
             }
             if (stop == 2)
                 break;
@@ -539,7 +543,7 @@ TEST(Shapes, EveryStopOfAContinuedFigureResets) {
             ASSERT_TRUE(term.wait_for_screen(
                 [&](const std::string &screen) { return screen.size() > continued; }));
             if (!emulated()) {
-                EXPECT_EQ(signal_sets(program).caught & all, all);
+                EXPECT_EQ(signal_sets(program).caught & all, all) << "caught once continued";
             }
         }
     }
