@@ -321,6 +321,7 @@ TEST(Shapes, CellsOnTheEdgesOfALargeRingStayBlank) {
     RunOptions options;
     options.input = answers(0, size, 9) + "q\n";
     options.max_output = expected.size();
+    options.timeout = 300s; // a quarter of a billion cells take long behind an emulator
     RunResult result = run("shapes", {}, options);
     ASSERT_GE(result.out.size(), expected.size()) << describe(result);
     result.out.resize(expected.size());
