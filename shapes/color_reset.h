@@ -37,12 +37,17 @@ inline void reset_color(int signal_number) {
 }
 
 // SA_RESTART: after a stop and its SIGCONT, a read that waited at a prompt
-// waits again instead of failing.
+// waits again instead of failing. The handlers block each other: a signal
+// that comes while one runs is held back until that one is done (after a
+// stop, until the continue has put its handler back) instead of cutting
+// into it.
 inline void handle_with_reset(int signal_number) {
     struct sigaction action {};
     action.sa_handler = reset_color;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
+    for (int handled : resetting_signals)
+        sigaddset(&action.sa_mask, handled);
     sigaction(signal_number, &action, nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "common/streams.h"
 #include "compare.h"
+#include "procfs.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -47,6 +49,22 @@ std::string rows(const std::vector<std::string> &pattern, const std::string &col
     return out;
 }
 
+// A cell's distance from the centre of a figure of half size r, with the
+// ring test's own arithmetic.
+double distance(long long row, long long col, double r) {
+    const double dc = static_cast<double>(col) - r, dr = static_cast<double>(row) - r;
+    return std::sqrt(dc * dc + dr * dr);
+}
+
+// The ring's rule for a cell at distance d, in its two comparisons: a cell
+// of the ring lies beyond the inner edge and within the outer one.
+bool beyond_inner_edge(double d, double r) {
+    return d > r - 0.5;
+}
+bool within_outer_edge(double d, double r) {
+    return d < r + 0.5;
+}
+
 // The straightforward painter, cell by cell, with the ring test's own
 // arithmetic: the figure's cells, '*', ' ' and '\n', in the order in which
 // the program must print them, however it gets there.
@@ -57,8 +75,8 @@ std::string cells(int shape, int size) {
         // Other shapes draw rows without cells.
         for (int col = 0; (shape == 0 || shape == 1) && col <= r + r; ++col) {
             if (shape == 0) {
-                const double d = std::sqrt((col - r) * (col - r) + (row - r) * (row - r));
-                out += d > r - 0.5 && d < r + 0.5 ? '*' : ' ';
+                const double d = distance(row, col, r);
+                out += beyond_inner_edge(d, r) && within_outer_edge(d, r) ? '*' : ' ';
             } else if (shape == 1) {
                 out += '*';
             }
@@ -244,6 +262,72 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
     }
 }
 
+// The first rows of a ring too large to paint cell by cell here, by the same
+// rule, as printed with `star` for an asterisk. Along a row the distance
+// falls from the first column to the middle one, and the columns after the
+// middle mirror those before it; so each of the rule's comparisons holds on
+// one stretch of the first half, whose end a bisection finds.
+std::string ring_rows(int size, int rows, const std::string &star) {
+    const double r = size / 2.0;
+    const long long half = size / 2; // the last column of the first half
+    // The second half repeats the first half's columns up to this one, in
+    // reverse order.
+    const long long mirrored = size - half - 1;
+    std::string out;
+    const auto put = [&](long long count, const std::string &cell) {
+        for (long long i = 0; i < count; ++i)
+            out += cell;
+    };
+    for (long long row = 0; row < rows; ++row) {
+        // The first column of the first half where `holds` fails.
+        const auto end_of = [&](auto holds) {
+            long long low = 0, high = half + 1;
+            while (low < high) {
+                const long long middle = low + (high - low) / 2;
+                if (holds(distance(row, middle, r)))
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            return low;
+        };
+        const long long outer = end_of([&](double d) { return !within_outer_edge(d, r); });
+        const long long inner = end_of([&](double d) { return beyond_inner_edge(d, r); });
+        // Columns [0, outer) lie outside, [outer, inner) on the ring, the rest inside.
+        out.append(static_cast<std::size_t>(outer), ' ');
+        put(inner - outer, star);
+        out.append(static_cast<std::size_t>(half + 1 - inner), ' ');
+        // The second half: the first half's columns from `mirrored` down to 0.
+        out.append(static_cast<std::size_t>(std::max(0LL, mirrored + 1 - inner)), ' ');
+        put(std::min(inner, mirrored + 1) - outer, star);
+        out.append(static_cast<std::size_t>(std::min(outer, mirrored + 1)), ' ');
+        out += '\n';
+    }
+    return out;
+}
+
+// Some cells of a large ring lie at r - 0.5 or r + 0.5 exactly, as the
+// painter computes their distance, and the rule's strict comparisons leave
+// them blank. A size of 2^27 or more has such cells; of this one, each edge
+// has one in the first two rows, which are checked, the output cut after
+// them.
+TEST(Shapes, CellsOnTheEdgesOfALargeRingStayBlank) {
+    constexpr int size = 134234111;
+    const double r = size / 2.0;
+    // The cells that make the size: on the outer edge in row 0, the inner in row 1.
+    ASSERT_EQ(distance(0, 67108863, r), r + 0.5);
+    ASSERT_EQ(distance(1, 67108863, r), r - 0.5);
+    const std::string expected = ask_shape + ask_size + ask_color + ring_rows(size, 2, star(none));
+    RunOptions options;
+    options.input = answers(0, size, 9) + "q\n";
+    options.max_output = expected.size();
+    options.timeout = 300s; // a quarter of a billion cells take long behind an emulator
+    RunResult result = run("shapes", {}, options);
+    ASSERT_GE(result.out.size(), expected.size()) << describe(result);
+    result.out.resize(expected.size());
+    EXPECT_TRUE(same_output(expected, result.out));
+}
+
 // The largest size has 2^31 rows and columns: the drawing must still end
 // after the last of them. An empty-line figure is the one of that size that
 // can be drawn in reasonable time.
@@ -313,46 +397,59 @@ TerminalState parse_terminal(std::string_view bytes) {
     return state;
 }
 
+// The keys that a terminal turns into signals for its foreground job.
+const std::string ctrl_c = "\x03", ctrl_backslash = "\x1c", ctrl_z = "\x1a";
+
 // A signal that ends shapes at a terminal, while it draws or while it waits
 // for an answer, leaves the terminal in its default colours with no escape
 // sequence unfinished, and the program dies of that signal as it would
-// without the reset. A stop (Ctrl-Z) resets too, and the program then stops.
-// The points are chosen by the bytes of the figure received, so that every
-// run cuts the figure somewhere else, but never by chance.
+// without the reset. A stop (Ctrl-Z, at a shell) resets too, and the program
+// then stops. Ctrl-C, Ctrl-\ and Ctrl-Z are typed as a user types them: the
+// terminal then discards the output that it still holds, so the figure is
+// cut wherever that ends, at any byte. SIGTERM and SIGHUP, which no key
+// sends, come from kill. The keys are typed after a given number of the
+// figure's bytes has arrived, never after a while.
 TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
     const rlimit no_core{0, 0}; // SIGQUIT's default action dumps a core
     ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+    const struct {
+        int signal;
+        std::string key; // none: sent with kill
+    } ways[] = {{SIGINT, ctrl_c},
+                {SIGQUIT, ctrl_backslash},
+                {SIGTSTP, ctrl_z},
+                {SIGTERM, ""},
+                {SIGHUP, ""}};
     constexpr std::size_t at_the_question = 0;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    for (const auto &way : ways) {
         for (std::size_t received : {at_the_question, std::size_t{1}, std::size_t{4097},
                                      std::size_t{70001}, std::size_t{1000003}}) {
-            SCOPED_TRACE(testing::Message() << "signal " << signal << " after " << received);
-            TerminalOptions options;
-            options.as_job = signal == SIGTSTP;
-            if (options.as_job && received == at_the_question)
+            SCOPED_TRACE(testing::Message() << "signal " << way.signal << " after " << received);
+            const bool stops = way.signal == SIGTSTP;
+            if (stops && received == at_the_question)
                 continue; // a stop at the question comes below
-            Terminal term("shapes", {}, options);
+            Terminal term("shapes", {}, {.as_job = stops});
             term.type(received == at_the_question ? "1 3 0\n" : "1 100000 0\n");
             if (received == at_the_question) {
                 ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
+                ASSERT_TRUE(term.wait_until_reading()) << term.screen();
             } else {
                 ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
                 const std::size_t start = term.screen().size();
                 ASSERT_TRUE(term.wait_for_screen(
                     [&](const std::string &screen) { return screen.size() >= start + received; }));
             }
-            term.signal_foreground(signal);
-            if (options.as_job) {
+            if (way.key.empty())
+                term.signal_foreground(way.signal);
+            else
+                term.type(way.key);
+            if (stops) {
                 ASSERT_TRUE(term.wait_for("[status 148]")) << "not stopped"; // 128 + SIGTSTP
-                const std::string screen = term.screen();
-                const TerminalState state =
-                    parse_terminal(screen.substr(0, screen.rfind("[status 148]")));
-                EXPECT_EQ(state.color, "");
-                EXPECT_FALSE(state.pending);
-                continue;
+            } else {
+                EXPECT_EQ(term.finish(), -1);
+                EXPECT_EQ(term.end_signal(), way.signal);
             }
-            EXPECT_EQ(term.finish(), -1);
-            EXPECT_EQ(term.end_signal(), signal);
+            // The shell adds no escape sequence of its own.
             const TerminalState state = parse_terminal(term.screen());
             EXPECT_EQ(state.color, "");
             EXPECT_FALSE(state.pending);
@@ -360,23 +457,97 @@ TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
     }
 }
 
-// Ctrl-Z at the question: after the stop, the program still waits for the
-// answer, and does not take the stop for a failed read. A terminal's own
-// process has its stops discarded, so here it goes on at once; an emulator
-// would stop itself for real.
+// Ctrl-Z at the question, then fg: the program still waits for the answer,
+// and does not take the stop for a failed read.
 TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
-    if (emulated())
-        GTEST_SKIP() << "an emulated program stops for real, with no shell to continue it";
-    Terminal term("shapes");
+    Terminal term("shapes", {}, {.as_job = true});
     term.type("1 3 0\n");
     ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
-    term.signal_foreground(SIGTSTP);
-    ASSERT_TRUE(term.wait_for("\033[0m")) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    term.type(ctrl_z);
+    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << term.screen();
+    term.type("fg\n");
     ASSERT_TRUE(term.wait_until_reading()) << term.screen();
     term.type("q\n");
+    ASSERT_TRUE(term.wait_for("[status 0] $ ")) << term.screen();
+    term.type("exit\n");
     EXPECT_EQ(term.finish(), 0);
-    EXPECT_TRUE(without_cr(term.screen()).ends_with(question + "\033[0mq\n" + goodbye))
-        << term.screen();
+    // The reset before the shell tells of the stop; after the line with
+    // which fg names the job, only the answer and the program's last words.
+    const std::string screen = without_cr(term.screen());
+    const std::size_t asked = screen.find(question), stopped = screen.find("[status 148]");
+    ASSERT_TRUE(asked < stopped && stopped != std::string::npos) << screen;
+    EXPECT_NE(screen.substr(asked, stopped - asked).find("\033[0m"), std::string::npos) << screen;
+    const std::size_t continued = screen.find('\n', screen.find("fg\n", stopped) + 3) + 1;
+    EXPECT_EQ(screen.substr(continued), "q\n" + goodbye + "[status 0] $ exit\n");
+}
+
+// How often `part` occurs in `text`.
+std::size_t occurrences(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+constexpr std::uint64_t signal_bit(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
+
+// Ctrl-Z, fg and Ctrl-Z again while a figure is drawn: after each stop the
+// terminal is in its default colours with no sequence unfinished. Where a
+// key cuts a figure is chance, and a stop without a reset leaves the right
+// colours now and then; so what the handler does is also checked where
+// chance plays no part. A figure of line ends holds no reset of its own, so
+// each stop adds one; and /proc tells that the program, stopped in its
+// handler, blocks the other four signals, and that once continued it
+// catches all five again (not behind an emulator, whose own sets /proc
+// shows).
+TEST(Shapes, EveryStopOfAContinuedFigureResets) {
+    std::uint64_t others = 0;
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        others |= signal_bit(signal);
+    const std::uint64_t all = others | signal_bit(SIGTSTP);
+    const struct {
+        std::string answers;
+        bool prints_resets; // the figure's own asterisks end in resets
+    } figures[] = {{"1 100000 0\n", true}, {"7 2147483647 0\n", false}};
+    for (const auto &figure : figures) {
+        SCOPED_TRACE(figure.answers);
+        Terminal term("shapes", {}, {.as_job = true});
+        term.type(figure.answers);
+        ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
+        const pid_t program = term.foreground();
+        for (int stop = 1;; ++stop) {
+            SCOPED_TRACE(testing::Message() << "stop " << stop);
+            const std::size_t start = term.screen().size();
+            ASSERT_TRUE(term.wait_for_screen(
+                [&](const std::string &screen) { return screen.size() > start + 4096; }));
+            term.type(ctrl_z);
+            ASSERT_TRUE(term.wait_for("[status 148] $ ")) << "not stopped";
+            const TerminalState state = parse_terminal(term.screen());
+            EXPECT_EQ(state.color, "");
+            EXPECT_FALSE(state.pending);
+            if (!figure.prints_resets) {
+                EXPECT_EQ(occurrences(term.screen(), "\033[0m"), static_cast<std::size_t>(stop));
+            }
+            if (!emulated()) {
+                EXPECT_EQ(signal_sets(program).blocked & others, others) << "blocked while stopped";
+            }
+            if (stop == 2)
+                break;
+            // Once the program prints again, its handler has returned.
+            term.type("fg\n");
+            ASSERT_TRUE(term.wait_for("fg\r\n")) << "the shell did not take fg";
+            ASSERT_TRUE(term.wait_for("\r\n")) << "fg names the job that it continues";
+            const std::size_t continued = term.screen().size();
+            ASSERT_TRUE(term.wait_for_screen(
+                [&](const std::string &screen) { return screen.size() > continued; }));
+            if (!emulated()) {
+                EXPECT_EQ(signal_sets(program).caught & all, all) << "caught once continued";
+            }
+        }
+    }
 }
 
 TEST(Shapes, RunsThousandsOfPassesInOnePipe) {

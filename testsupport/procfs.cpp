@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -129,6 +130,26 @@ bool asleep_reading(pid_t pid, const std::string &file) {
         }
     }
     return false;
+}
+
+SignalSets signal_sets(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/status";
+    std::istringstream status(proc_text(path));
+    SignalSets sets;
+    int found = 0;
+    for (std::string line; std::getline(status, line);) {
+        const std::string name = line.substr(0, line.find(':') + 1);
+        std::uint64_t *const set = name == "SigBlk:"   ? &sets.blocked
+                                   : name == "SigCgt:" ? &sets.caught
+                                                       : nullptr;
+        if (set) {
+            *set = std::strtoull(line.c_str() + name.size(), nullptr, 16);
+            ++found;
+        }
+    }
+    if (found != 2)
+        throw std::runtime_error(path + " tells no signals: is the process gone?");
+    return sets;
 }
 
 } // namespace testsupport

@@ -3,6 +3,7 @@
 // no guess.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -19,5 +20,14 @@ bool has_ended(pid_t pid);
 // named `file` ("/dev/pts/3", "pipe:[4711]"): it waits for input there, and
 // prints nothing more until it gets some.
 bool asleep_reading(pid_t pid, const std::string &file);
+
+// The signals that the process `pid` blocks, and those that it catches with
+// a handler of its own, bit n - 1 standing for signal n. Behind an emulator
+// these are the emulator's, which handles every signal for its program.
+struct SignalSets {
+    std::uint64_t blocked = 0;
+    std::uint64_t caught = 0;
+};
+SignalSets signal_sets(pid_t pid);
 
 } // namespace testsupport

@@ -2,9 +2,12 @@
 // block or swamp the run.
 #include "compare.h"
 #include "pacing.h"
+#include "procfs.h"
 #include "run.h"
 #include "terminal.h"
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -100,6 +103,44 @@ TEST(Piped, WaitsUntilTheProgramReadsAgain) {
     ASSERT_TRUE(cat.wait_until_reading(5s, false));
     cat.drain();
     EXPECT_EQ(cat.screen(), "line\n");
+}
+
+// A job of an interactive shell, its command line typed with the quotes that
+// its words need, stops at Ctrl-Z and goes on at fg; the prompt tells each
+// status, and exit ends the session with the last.
+TEST(Terminal, RunsAProgramAsAJobOfAShell) {
+    Terminal term("/bin/sh", {"-c", "read a; echo \"it's $a\"; exit 3"}, {.as_job = true});
+    ASSERT_TRUE(term.wait_until_reading());
+    term.type("\x1a");
+    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << term.screen();
+    term.type("fg\n");
+    ASSERT_TRUE(term.wait_until_reading());
+    term.type("yes\n");
+    ASSERT_TRUE(term.wait_for("yes\r\nit's yes\r\n[status 3] $ ")) << term.screen();
+    term.type("exit\n");
+    EXPECT_EQ(term.finish(), 3);
+}
+
+// /proc tells the signals that a process blocks and those that it catches:
+// here the test's own, unless an emulator runs the test.
+TEST(Procfs, TellsTheSignalsThatAProcessBlocksAndCatches) {
+    if (emulated())
+        GTEST_SKIP() << "/proc shows the emulator's signals, not the test's";
+    struct sigaction handler {
+    }, before{};
+    handler.sa_handler = [](int) {};
+    sigset_t blocked, mask_before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ASSERT_EQ(sigaction(SIGUSR1, &handler, &before), 0);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &mask_before), 0);
+    const SignalSets sets = signal_sets(getpid());
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+    sigaction(SIGUSR1, &before, nullptr);
+    const std::uint64_t usr1 = std::uint64_t{1} << (SIGUSR1 - 1),
+                        usr2 = std::uint64_t{1} << (SIGUSR2 - 1);
+    EXPECT_EQ(sets.caught & (usr1 | usr2), usr1);
+    EXPECT_EQ(sets.blocked & (usr1 | usr2), usr2);
 }
 
 // A paced command, followed into the processes it starts, prints and ends as

@@ -20,6 +20,19 @@
 
 namespace testsupport {
 
+namespace {
+
+// A word as a shell takes it literally: in single quotes, with each single
+// quote of its own written as '\''.
+std::string quoted(const std::string &word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
 Session::~Session() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
@@ -137,8 +150,14 @@ Terminal::Terminal(std::string_view name, const std::vector<std::string> &args,
     if (paced && !pacing_available())
         throw std::runtime_error("programs cannot be traced here, so not paced either");
     std::vector<std::string> command = command_line(name, args);
-    if (options.as_job)
-        command.insert(command.begin(), {"/bin/sh", "-mc", "\"$@\"; echo \"[status $?]\"", "sh"});
+    std::string command_typed;
+    if (options.as_job) {
+        for (const std::string &word : command)
+            command_typed += quoted(word) + ' ';
+        command_typed.back() = '\n';
+        // No start-up file of the user's ($ENV) changes the shell.
+        command = {"/usr/bin/env", "-u", "ENV", "PS1=[status $?] $ ", "/bin/sh", "-i"};
+    }
     std::vector<char *> argv;
     for (const std::string &word : command)
         argv.push_back(const_cast<char *>(word.c_str()));
@@ -162,6 +181,11 @@ Terminal::Terminal(std::string_view name, const std::vector<std::string> &args,
     if (ptsname_r(in_, program_side, sizeof program_side) != 0)
         fail("ptsname_r");
     keyboard_ = program_side;
+    if (options.as_job) {
+        if (!wait_until_reading())
+            throw std::runtime_error("the shell did not wait for a command: " + screen_);
+        type(command_typed);
+    }
 }
 
 void Terminal::hang_up() {
@@ -171,9 +195,15 @@ void Terminal::hang_up() {
 }
 
 void Terminal::signal_foreground(int signal) {
-    const pid_t job = tcgetpgrp(in_);
-    if (job < 0 || kill(-job, signal) != 0)
+    if (kill(-foreground(), signal) != 0)
         fail("kill");
+}
+
+pid_t Terminal::foreground() const {
+    const pid_t group = tcgetpgrp(in_);
+    if (group < 0)
+        fail("tcgetpgrp");
+    return group;
 }
 
 // The line discipline counts the typed lines that no read has taken yet; it

@@ -82,11 +82,14 @@ struct TerminalOptions {
     // When not zero, the program stands still for this long after every
     // line end that it prints (see pacing.h).
     std::chrono::milliseconds pause_at_line_ends{0};
-    // The program runs as a job of a shell with job control (sh -m), as at
-    // an interactive shell, so that a stop stops it: the terminal's own
-    // process, the session's leader, would have its stops discarded. Its end
-    // is the shell's: the shell then shows "[status N]", N being 148 for a
-    // job stopped by SIGTSTP.
+    // The program is started from an interactive shell with job control
+    // (sh -i), as a user starts it: once the shell waits at its prompt, the
+    // command line is typed. The program is then the shell's job, so that
+    // Ctrl-Z stops it (the terminal's own process, the session's leader,
+    // would have its stops discarded) and "fg" typed at the next prompt
+    // continues it. The prompt, "[status N] $ ", tells how the last job
+    // ended: N is 130 after Ctrl-C, 148 for a job that Ctrl-Z stopped. The
+    // session ends when "exit" is typed, with the last job's status.
     bool as_job = false;
 };
 
@@ -103,8 +106,14 @@ class Terminal : public Session {
     // ends it unless it ignores the signal. Nothing more is shown or typed.
     void hang_up();
 
-    // Sends a signal to the terminal's foreground job, as its keys do.
+    // Sends a signal to the terminal's foreground job, as its keys do, but
+    // without the discarding of output that a key brings.
     void signal_foreground(int signal);
+
+    // The process group in the terminal's foreground: the program's, or the
+    // job's while it runs, whose group is named by the program's process id;
+    // the shell's at its prompt.
+    pid_t foreground() const;
 
   private:
     int unread_keys() const override;
