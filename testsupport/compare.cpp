@@ -11,39 +11,60 @@ namespace {
 // The stretch of a line that a report shows at most.
 constexpr std::size_t shown_bytes = 60;
 
+// The failed cases of a table that a report shows in full.
+constexpr std::size_t shown_cases = 3;
+
 std::size_t lines_in(const std::string &text) {
     const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     return ends + (text.empty() || text.back() == '\n' ? 0 : 1);
 }
 
 std::string length(const std::string &text) {
-    return std::to_string(text.size()) + " bytes in " + std::to_string(lines_in(text)) + " lines";
+    const std::size_t lines = lines_in(text);
+    return std::to_string(text.size()) + " bytes in " + std::to_string(lines) +
+           (lines == 1 ? " line" : " lines");
+}
+
+// One byte as a quoted text shows it: what a terminal would act on written
+// out, the quote and the backslash escaped.
+std::string written_out(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\')
+        return std::string("\\") + c;
+    if (byte == '\n')
+        return "\\n";
+    if (byte < 0x20 || byte == 0x7f) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", byte);
+        return code;
+    }
+    return std::string(1, c);
 }
 
 // The bytes of `text` from `from`, up to the end of their line and at most
-// shown_bytes, quoted, with what a terminal would act on written out.
+// shown_bytes, quoted.
 std::string excerpt(const std::string &text, std::size_t from) {
     if (from >= text.size())
         return "(the end of the output)";
     const std::size_t end = std::min(text.find('\n', from), text.size());
     std::string shown = from > 0 && text[from - 1] != '\n' ? "..\"" : "\"";
-    for (std::size_t i = from; i < std::min(end, from + shown_bytes); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '"' || byte == '\\') {
-            shown += '\\';
-            shown += text[i];
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            shown += code;
-        } else {
-            shown += text[i];
-        }
-    }
+    for (std::size_t i = from; i < std::min(end, from + shown_bytes); ++i)
+        shown += written_out(text[i]);
     shown += end < text.size() ? "\\n\"" : "\" (no line end)";
     if (end - from > shown_bytes)
         shown += " ..";
     return shown;
+}
+
+// A report's lines, each but the first indented by two more blanks.
+std::string indented(const std::string &report) {
+    std::string text;
+    for (char c : report) {
+        text += c;
+        if (c == '\n')
+            text += "  ";
+    }
+    return text;
 }
 
 } // namespace
@@ -65,6 +86,54 @@ std::string excerpt(const std::string &text, std::size_t from) {
            << " of the line\n  expected: " << excerpt(expected, from)
            << "\n  got:      " << excerpt(got, from) << "\n  expected " << length(expected)
            << ", got " << length(got);
+}
+
+::testing::AssertionResult ran_as(const RunResult &got, const std::string &out, int status) {
+    if (got.timed_out || got.overflowed || got.signal != 0)
+        return ::testing::AssertionFailure()
+               << (got.timed_out    ? std::string("timed out")
+                   : got.overflowed ? std::string("printed more than the limit")
+                                    : "killed by signal " + std::to_string(got.signal))
+               << (got.err.empty() ? "" : "; standard error: " + quoted(got.err));
+    if (got.status != status)
+        return ::testing::AssertionFailure()
+               << "exited with status " << got.status << ", not " << status
+               << (got.err.empty() ? "" : "; standard error: " + quoted(got.err));
+    if (!got.err.empty())
+        return ::testing::AssertionFailure() << "wrote on standard error: " << quoted(got.err);
+    return same_output(out, got.out);
+}
+
+std::string quoted(const std::string &text, std::size_t most) {
+    std::string shown = "\"";
+    for (std::size_t i = 0; i < std::min(text.size(), most); ++i)
+        shown += written_out(text[i]);
+    shown += '"';
+    if (text.size() > most)
+        shown += " .. (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
+
+CaseReport::CaseReport(std::source_location where) : where_(where) {}
+
+bool CaseReport::check(const ::testing::AssertionResult &result, const std::string &name) {
+    ++cases_;
+    if (result)
+        return true;
+    if (++failed_ <= shown_cases)
+        report_ += "\n" + name + ":\n  " + indented(result.message());
+    return false;
+}
+
+CaseReport::~CaseReport() {
+    if (failed_ == 0)
+        return;
+    std::string report =
+        std::to_string(failed_) + " of " + std::to_string(cases_) + " cases failed" +
+        (failed_ > shown_cases ? ", the first " + std::to_string(shown_cases) : "") + ":" + report_;
+    if (failed_ > shown_cases)
+        report += "\n(and " + std::to_string(failed_ - shown_cases) + " more)";
+    ADD_FAILURE_AT(where_.file_name(), static_cast<int>(where_.line())) << report;
 }
 
 } // namespace testsupport

@@ -1,8 +1,13 @@
-// Compares outputs of any size with a report that fits on a screen: GoogleTest's
-// own diff of two strings grows with their size, to gigabytes for a figure.
+// Compares outputs and tables of cases with reports that fit on a screen:
+// GoogleTest's own diff of two strings grows with their size, to gigabytes
+// for a figure, and a table reports each failed case in full.
 #pragma once
 
+#include "run.h"
+
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <source_location>
 #include <string>
 
 namespace testsupport {
@@ -11,5 +16,36 @@ namespace testsupport {
 // first line where they part, as expected and as got (a stretch of each
 // around the first differing byte), its number, and how long each output is.
 ::testing::AssertionResult same_output(const std::string &expected, const std::string &got);
+
+// Success where the run exited with `status`, wrote nothing on standard
+// error and printed `out`; else the first of these that differs, in a few
+// lines.
+::testing::AssertionResult ran_as(const RunResult &got, const std::string &out, int status = 0);
+
+// `text` quoted on one line, its control characters written out, and cut
+// after `most` bytes: for naming a case by its input.
+std::string quoted(const std::string &text, std::size_t most = 60);
+
+// Gathers the cases of a table that fail, and reports them once it goes out
+// of scope: the first few in full, then how many more failed. A change to a
+// program that fails every case of a table of a thousand still fits on a
+// screen.
+class CaseReport {
+  public:
+    explicit CaseReport(std::source_location where = std::source_location::current());
+    ~CaseReport();
+    CaseReport(const CaseReport &) = delete;
+    CaseReport &operator=(const CaseReport &) = delete;
+
+    // Counts the case `name`, and records it where `result` failed. Gives
+    // whether it passed.
+    bool check(const ::testing::AssertionResult &result, const std::string &name);
+
+  private:
+    std::source_location where_;
+    std::size_t cases_ = 0;
+    std::size_t failed_ = 0;
+    std::string report_; // the cases shown in full
+};
 
 } // namespace testsupport
