@@ -241,7 +241,7 @@ Piped::Piped(std::string_view name, const Options &options) {
         set_nonblocking(in[0]);
     if (options.nonblocking_output)
         set_nonblocking(out[1]);
-    pid_ = spawn(command_line(name, {}), in[0], out[1], err[1]);
+    pid_ = spawn(command_line(name, options.args), in[0], out[1], err[1]);
     for (int fd : {in[0], out[1], err[1]})
         close(fd);
     in_ = in[1];

@@ -124,6 +124,7 @@ class Terminal : public Session {
 class Piped : public Session {
   public:
     struct Options {
+        std::vector<std::string> args;   // the program's arguments
         std::string waiting;             // already in the input pipe at the start
         bool nonblocking_input = false;  // a read of the empty pipe fails at once
         bool nonblocking_output = false; // a write to the full pipe fails at once
