@@ -1,11 +1,11 @@
 #include "compare.h"
+#include "dialogue.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"
 
 #include <bitset>
 #include <cstdint>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -14,9 +14,9 @@ using namespace testsupport;
 
 namespace {
 
-const std::string prompt = "Geben sie die Bit-Operation ein:\n";
-const std::string question = "\nMöchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] ";
-const std::string goodbye = "Byebye..\n";
+const std::string &text(const std::string &name) {
+    return dialogue("bitcalc").text(name);
+}
 
 std::string binary(std::uint32_t value) {
     const std::string bits = std::bitset<32>(value).to_string();
@@ -35,50 +35,11 @@ struct Expression {
 std::string pass(Expression e) {
     const auto u = [](std::int32_t v) { return static_cast<unsigned>(v); };
     const bool known = std::string("&|^<>").find(e.op) != std::string::npos;
-    // Sized by what was printed: the operator may be a NUL byte.
-    char hex[128], dec[128];
-    const int hex_size = std::snprintf(hex, sizeof hex, "\nHex:\n0x%x %c 0x%x\n0x%x\n", u(e.left),
-                                       e.op, u(e.right), u(e.result));
-    const int dec_size =
-        std::snprintf(dec, sizeof dec, "\nDec:\n%d %c %d\n%d\n", e.left, e.op, e.right, e.result);
-    return prompt + (known ? "" : "ubekannte Operation\n") + "Bin:\n" + binary(u(e.left)) + "\n" +
-           binary(u(e.right)) + " " + e.op + "\n" + std::string(35, '-') + "\n" +
-           binary(u(e.result)) + "\n" + std::string(hex, std::size_t(hex_size)) +
-           std::string(dec, std::size_t(dec_size)) + question;
-}
-
-TEST(Bitcalc, WorkedExampleByteForByte) {
-    RunResult r = run_with_input("bitcalc", "0x5A ^ 017\nq\n");
-    EXPECT_EQ(r.out, "Geben sie die Bit-Operation ein:\n"
-                     "Bin:\n"
-                     "00000000'00000000'00000000'01011010\n"
-                     "00000000'00000000'00000000'00001111 ^\n"
-                     "-----------------------------------\n"
-                     "00000000'00000000'00000000'01010101\n"
-                     "\nHex:\n0x5a ^ 0xf\n0x55\n"
-                     "\nDec:\n90 ^ 15\n85\n"
-                     "\nMöchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] Byebye..\n");
-    EXPECT_EQ(r.status, 0) << describe(r);
-}
-
-// What a person sees: each prompt is there before the program waits, and the
-// typed expression and answer stand in their places among the 18 lines.
-TEST(Bitcalc, TerminalSessionShowsPromptsBeforeWaiting) {
-    Terminal term("bitcalc");
-    ASSERT_TRUE(term.wait_for(prompt.substr(0, prompt.size() - 1))) << term.screen();
-    term.type("0x5A ^ 017\n");
-    ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
-    term.type("n\n");
-    ASSERT_TRUE(term.wait_for(prompt.substr(0, prompt.size() - 1))) << term.screen();
-    term.type("-1 < 1\n");
-    ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
-    term.type("q\n");
-    EXPECT_EQ(term.finish(), 0);
-    std::string first = pass({90, '^', 15, 85});
-    first.insert(prompt.size(), "0x5A ^ 017\n");
-    std::string second = pass({-1, '<', 1, 1});
-    second.insert(prompt.size(), "-1 < 1\n");
-    EXPECT_EQ(without_cr(term.screen()), first + "n\n" + second + "q\n" + goodbye);
+    return text("prompt") + (known ? "" : text("unknown")) + text("bin") + binary(u(e.left)) +
+           "\n" + binary(u(e.right)) + fill(text("operator"), e.op) + text("rule") +
+           binary(u(e.result)) + "\n" +
+           fill(text("hex"), u(e.left), e.op, u(e.right), u(e.result)) +
+           fill(text("dec"), e.left, e.op, e.right, e.result) + text("question");
 }
 
 // Ctrl-D at a terminal: at the start of a line it ends the input, and the
@@ -86,12 +47,13 @@ TEST(Bitcalc, TerminalSessionShowsPromptsBeforeWaiting) {
 // displays stand on the screen while the program waits for the end of the
 // line, which a second Ctrl-D ends as the end of input.
 TEST(Bitcalc, CtrlDAtTheTerminalEndsTheInput) {
+    const std::string prompt = text("prompt"), question = text("question");
     {
         Terminal term("bitcalc");
         ASSERT_TRUE(term.wait_until_reading()) << term.screen();
         term.type("\x04");
         EXPECT_EQ(term.finish(), 0);
-        EXPECT_EQ(without_cr(term.screen()), prompt + question + goodbye);
+        EXPECT_TRUE(same_output(prompt + question + text("goodbye"), without_cr(term.screen())));
     }
     Terminal term("bitcalc");
     ASSERT_TRUE(term.wait_until_reading()) << term.screen();
@@ -102,10 +64,10 @@ TEST(Bitcalc, CtrlDAtTheTerminalEndsTheInput) {
         prompt + "1 & 3 " + displays.substr(0, displays.size() - question.size());
     EXPECT_TRUE(term.wait_for_screen([&](const std::string &screen) {
         return without_cr(screen) == waiting;
-    })) << term.screen();
+    })) << same_output(waiting, without_cr(term.screen())).message();
     term.type("\x04");
     EXPECT_EQ(term.finish(), 0);
-    EXPECT_EQ(without_cr(term.screen()), waiting + question + goodbye);
+    EXPECT_TRUE(same_output(waiting + question + text("goodbye"), without_cr(term.screen())));
 }
 
 struct Case {
@@ -161,11 +123,11 @@ TEST(Bitcalc, ConvertsOperandsAndEvaluates) {
         {"0x7fffffff | 0", {0x7ffffff, '|', 0, 0x7ffffff}}, // and so is the prefix
         {"1 | " + std::string(100, '7'), {1, '|', 777777777, 777777777}},
     };
-    for (const Case &c : cases) {
-        RunResult r = run_with_input("bitcalc", c.input + "\nq\n");
-        EXPECT_EQ(r.out, pass(c.shown) + goodbye) << c.input;
-        EXPECT_EQ(r.status, 0) << c.input << ": " << describe(r);
-    }
+    CaseReport report;
+    for (const Case &c : cases)
+        report.check(
+            ran_as(run_with_input("bitcalc", c.input + "\nq\n"), pass(c.shown) + text("goodbye")),
+            quoted(c.input));
 }
 
 TEST(Bitcalc, BytesBeyondTextKeepTheBuffersIntact) {
@@ -180,17 +142,18 @@ TEST(Bitcalc, BytesBeyondTextKeepTheBuffersIntact) {
         {"7 \xff \xc3\xa4", {7, '\xff', 0, 0}},
         {"7 \xc3\xa4 3", {7, '\xc3', 0, 0}}, // of ä, one byte is the operator
     };
-    for (const Case &c : cases) {
-        const std::string shown = c.input.substr(0, 40);
-        RunResult r = run_with_input("bitcalc", c.input + "\nq\n");
-        EXPECT_EQ(r.out, pass(c.shown) + goodbye) << shown;
-        EXPECT_EQ(r.status, 0) << shown << ": " << describe(r);
-    }
+    CaseReport report;
+    for (const Case &c : cases)
+        report.check(
+            ran_as(run_with_input("bitcalc", c.input + "\nq\n"), pass(c.shown) + text("goodbye")),
+            quoted(c.input));
 }
 
 // A pass that ends before it has all three items reuses what the previous
 // pass left; the first pass has nothing to reuse and only asks to go on.
 TEST(Bitcalc, CarriesItemsOverBetweenPasses) {
+    const std::string prompt = text("prompt"), question = text("question");
+    const std::string goodbye = text("goodbye");
     const std::string one_and_three = pass({1, '&', 3, 1});
     const struct {
         std::string input;
@@ -214,11 +177,9 @@ TEST(Bitcalc, CarriesItemsOverBetweenPasses) {
         {"1 & 3\n\nn\n", one_and_three + goodbye},
         {"1 & 3\nquit\n", one_and_three + goodbye},
     };
-    for (const auto &c : cases) {
-        RunResult r = run_with_input("bitcalc", c.input);
-        EXPECT_EQ(r.out, c.out) << c.input;
-        EXPECT_EQ(r.status, 0) << c.input << ": " << describe(r);
-    }
+    CaseReport report;
+    for (const auto &c : cases)
+        report.check(ran_as(run_with_input("bitcalc", c.input), c.out), quoted(c.input));
 }
 
 TEST(Bitcalc, RunsThousandsOfPassesInOnePipe) {
@@ -227,9 +188,8 @@ TEST(Bitcalc, RunsThousandsOfPassesInOnePipe) {
         input += std::to_string(i) + " ^ 0x" + std::to_string(i % 100) + "\nn\n";
         out += pass({i, '^', i % 100 + (i % 100 / 10) * 6, i ^ (i % 100 + (i % 100 / 10) * 6)});
     }
-    RunResult r = run_with_input("bitcalc", input + "-1 > 0\nq\n");
-    EXPECT_TRUE(same_output(out + pass({-1, '>', 0, 0}) + goodbye, r.out));
-    EXPECT_EQ(r.status, 0) << describe(r);
+    EXPECT_TRUE(ran_as(run_with_input("bitcalc", input + "-1 > 0\nq\n"),
+                       out + pass({-1, '>', 0, 0}) + text("goodbye")));
 }
 
 TEST(Bitcalc, StaysSoundOnHostileInput) {
@@ -239,8 +199,8 @@ TEST(Bitcalc, StaysSoundOnHostileInput) {
         const std::string input = hostile_input(random, words);
         RunResult r = run_with_input("bitcalc", input);
         expect_clean_end(r, 0, input);
-        EXPECT_TRUE(r.out.starts_with(prompt)) << r.out.substr(0, 200);
-        EXPECT_TRUE(r.out.ends_with(question + goodbye)) << r.out.substr(0, 200);
+        EXPECT_TRUE(r.out.starts_with(text("prompt"))) << quoted(r.out);
+        EXPECT_TRUE(r.out.ends_with(text("question") + text("goodbye"))) << quoted(r.out);
     });
 }
 

@@ -1,3 +1,5 @@
+#include "compare.h"
+#include "dialogue.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"
@@ -5,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -16,13 +17,22 @@ namespace chr = std::chrono;
 
 namespace {
 
-// The five trace lines of an accepted date, then its result line.
-std::string accepted(int length, int day, int month, int year, const std::string &last) {
-    char trace[256];
-    std::snprintf(trace, sizeof trace,
-                  "Länge Monat: %d\nLänge Monat: %d\nTag: %d\nMonat: %d\nJahr: %d\n", length,
-                  length, day, month, year);
-    return trace + last + "\n";
+enum Weekday { Sun, Mon, Tue, Wed, Thu, Fri, Sat };
+
+// The name of a weekday, as daycalc prints it.
+const std::string &name(int weekday) {
+    return dialogue("daycalc").list("weekdays").at(static_cast<std::size_t>(weekday));
+}
+
+// The line of an accepted date: the date, then its weekday's name.
+std::string date_line(int year, int month, int day, int weekday) {
+    return fill(dialogue("daycalc").text("date"), year, month, day) + name(weekday) + "\n";
+}
+
+// The five trace lines of an accepted date, then its line.
+std::string accepted(int length, int year, int month, int day, Weekday weekday) {
+    return fill(dialogue("daycalc").text("trace"), length, length, day, month, year) +
+           date_line(year, month, day, weekday);
 }
 
 RunResult daycalc(const std::vector<std::string> &args) {
@@ -30,9 +40,9 @@ RunResult daycalc(const std::vector<std::string> &args) {
 }
 
 std::string last_line(const std::string &out) {
-    std::size_t end = out.size() - (out.ends_with('\n') ? 1 : 0);
-    std::size_t start = out.rfind('\n', end - 1);
-    return out.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+    const std::size_t end = out.size() - (out.ends_with('\n') ? 1 : 0);
+    const std::size_t start = out.rfind('\n', end - 1);
+    return out.substr(start == std::string::npos ? 0 : start + 1);
 }
 
 struct AcceptedCase {
@@ -42,37 +52,34 @@ struct AcceptedCase {
 
 TEST(Daycalc, AcceptedDatesPrintTraceAndWeekday) {
     const AcceptedCase cases[] = {
-        {{"2024-02-29"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
-        {{"2023-03-01"}, accepted(31, 1, 3, 2023, "2023-03-01 is a Wed")},
-        {{"2000-01-01"}, accepted(31, 1, 1, 2000, "2000-01-01 is a Sat")},
-        {{"2000-02-29"}, accepted(29, 29, 2, 2000, "2000-02-29 is a Tue")},
-        {{"2024-2-5"}, accepted(29, 5, 2, 2024, "2024-02-05 is a Mon")},
-        {{"9999-12-31"}, accepted(31, 31, 12, 9999, "9999-12-31 is a Fri")},
-        {{"1582-10-04"}, accepted(31, 4, 10, 1582, "1582-10-04 is a Mon")},
+        {{"2024-02-29"}, accepted(29, 2024, 2, 29, Thu)},
+        {{"2023-03-01"}, accepted(31, 2023, 3, 1, Wed)},
+        {{"2000-01-01"}, accepted(31, 2000, 1, 1, Sat)},
+        {{"2000-02-29"}, accepted(29, 2000, 2, 29, Tue)},
+        {{"2024-2-5"}, accepted(29, 2024, 2, 5, Mon)},
+        {{"9999-12-31"}, accepted(31, 9999, 12, 31, Fri)},
+        {{"1582-10-04"}, accepted(31, 1582, 10, 4, Mon)},
         // Before March of year 0 the truncating divisions leave the calendar.
-        {{"0-1-1"}, accepted(31, 1, 1, 0, "0000-01-01 is a Sun")},
-        {{"-1-3-1"}, accepted(31, 1, 3, -1, "-001-03-01 is a Tue")},
-        {{"-4-02-29"}, accepted(29, 29, 2, -4, "-004-02-29 is a Fri")},
+        {{"0-1-1"}, accepted(31, 0, 1, 1, Sun)},
+        {{"-1-3-1"}, accepted(31, -1, 3, 1, Tue)},
+        {{"-4-02-29"}, accepted(29, -4, 2, 29, Fri)},
         // The scan: blanks before each number, signs, trailing text, extra arguments.
-        {{" 2024- 2-\t29"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
-        {{"+2024-+02-+29"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
-        {{"2024-02-29x"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
-        {{"2024-02-29 12:00"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
-        {{"2024-02-29", "1999-01-01"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
-        {{"0002024-0002-0029"}, accepted(29, 29, 2, 2024, "2024-02-29 is a Thu")},
+        {{" 2024- 2-\t29"}, accepted(29, 2024, 2, 29, Thu)},
+        {{"+2024-+02-+29"}, accepted(29, 2024, 2, 29, Thu)},
+        {{"2024-02-29x"}, accepted(29, 2024, 2, 29, Thu)},
+        {{"2024-02-29 12:00"}, accepted(29, 2024, 2, 29, Thu)},
+        {{"2024-02-29", "1999-01-01"}, accepted(29, 2024, 2, 29, Thu)},
+        {{"0002024-0002-0029"}, accepted(29, 2024, 2, 29, Thu)},
         // The ends of the int range: year - 1 wraps around for January and
         // February of the smallest year, and must do so without overflow.
-        {{"2147483647-12-31"}, accepted(31, 31, 12, 2147483647, "2147483647-12-31 is a Tue")},
-        {{"-2147483648-01-01"}, accepted(31, 1, 1, -2147483648, "-2147483648-01-01 is a Wed")},
-        {{"-2147483648-02-29"}, accepted(29, 29, 2, -2147483648, "-2147483648-02-29 is a Sat")},
-        {{"-2147483648-03-01"}, accepted(31, 1, 3, -2147483648, "-2147483648-03-01 is a Sat")},
+        {{"2147483647-12-31"}, accepted(31, 2147483647, 12, 31, Tue)},
+        {{"-2147483648-01-01"}, accepted(31, INT32_MIN, 1, 1, Wed)},
+        {{"-2147483648-02-29"}, accepted(29, INT32_MIN, 2, 29, Sat)},
+        {{"-2147483648-03-01"}, accepted(31, INT32_MIN, 3, 1, Sat)},
     };
-    for (const AcceptedCase &c : cases) {
-        RunResult r = daycalc(c.args);
-        EXPECT_EQ(r.out, c.output) << c.args[0];
-        EXPECT_EQ(r.status, 0) << c.args[0] << ": " << describe(r);
-        EXPECT_EQ(r.err, "") << c.args[0];
-    }
+    CaseReport report;
+    for (const AcceptedCase &c : cases)
+        report.check(ran_as(daycalc(c.args), c.output), quoted(c.args[0]));
 }
 
 TEST(Daycalc, RejectedDatesPrintOnlyFehler) {
@@ -115,13 +122,11 @@ TEST(Daycalc, RejectedDatesPrintOnlyFehler) {
         {"2024-2--18446744073709551615"},
         {"2024-18446744073709551617-1"},
     };
-    for (const auto &args : cases) {
-        RunResult r = daycalc(args);
-        const std::string label = args.empty() ? "(no argument)" : args[0];
-        EXPECT_EQ(r.out, "Fehler\n") << label;
-        EXPECT_EQ(r.status, 1) << label << ": " << describe(r);
-        EXPECT_EQ(r.err, "") << label;
-    }
+    const std::string rejected = dialogue("daycalc").text("rejected");
+    CaseReport report;
+    for (const auto &args : cases)
+        report.check(ran_as(daycalc(args), rejected, 1),
+                     args.empty() ? "(no argument)" : quoted(args[0]));
 }
 
 // Every date of the Gregorian calendar in years 1 to 9999 gets its weekday
@@ -140,16 +145,16 @@ TEST(Daycalc, WeekdayAgreesWithGregorianCalendar) {
     for (int i = 0; i < 800; ++i)
         dates.emplace_back(chr::sys_days(chr::days(day(random))));
 
-    constexpr const char *names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    CaseReport report;
     for (const chr::year_month_day &ymd : dates) {
-        char arg[32], expected[64];
         const int y = int(ymd.year()), m = int(unsigned(ymd.month())), d = int(unsigned(ymd.day()));
-        std::snprintf(arg, sizeof arg, "%d-%d-%d", y, m, d);
-        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d is a %s", y, m, d,
-                      names[chr::weekday(ymd).c_encoding()]);
-        RunResult r = daycalc({arg});
-        ASSERT_EQ(r.status, 0) << arg << ": " << describe(r);
-        EXPECT_EQ(last_line(r.out), expected);
+        const std::string arg =
+            std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d);
+        const RunResult r = daycalc({arg});
+        const int weekday = int(chr::weekday(ymd).c_encoding());
+        report.check(r.status == 0 ? same_output(date_line(y, m, d, weekday), last_line(r.out))
+                                   : ran_as(r, "(a weekday)"),
+                     arg);
     }
 }
 
@@ -159,145 +164,147 @@ TEST(Daycalc, KeepsRangeCheckInTheBuild) {
     EXPECT_NE(bytes.find("!\"day is out-of-range\""), std::string::npos);
 }
 
-std::string monthlen_output(const std::string &month, const std::string &year, const char *leap,
-                            const std::string &days) {
-    return "Enter Monat :Enter Jahr :Monat: " + month + ", Jahr: " + year + " \n" + year + " ist " +
-           leap + " Schaltjahr\nDer Monat " + (month.size() < 2 ? "0" + month : month) + "-" +
-           year + " hat " + days + " Tage.\n";
+// What monthlen prints after its two questions, for the values it took.
+std::string monthlen_results(int month, int year, int days) {
+    const Dialogue &d = dialogue("monthlen");
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return fill(d.text("values"), month, year) +
+           fill(d.text("verdict"), year, (leap ? d.text("leap") : d.text("common")).c_str()) +
+           fill(d.text("days"), month, year, days);
+}
+
+// Its whole output through a pipe: both questions, then the results.
+std::string monthlen_output(int month, int year, int days) {
+    const Dialogue &d = dialogue("monthlen");
+    return d.text("ask_month") + d.text("ask_year") + monthlen_results(month, year, days);
 }
 
 struct MonthlenCase {
     std::string input;
-    std::string month, year;
-    const char *leap;
-    std::string days;
+    int month, year, days;
 };
 
 TEST(Monthlen, AnswersBoundsAndBadInput) {
     const MonthlenCase cases[] = {
-        {"2\n2024\n", "2", "2024", "ein", "29"},
-        {"2\n2023\n", "2", "2023", "kein", "28"},
-        {"2\n1900\n", "2", "1900", "kein", "28"},
-        {"2\n1600\n", "2", "1600", "ein", "29"},
-        {"4\n2023\n", "4", "2023", "kein", "30"},
+        {"2\n2024\n", 2, 2024, 29},
+        {"2\n2023\n", 2, 2023, 28},
+        {"2\n1900\n", 2, 1900, 28},
+        {"2\n1600\n", 2, 1600, 29},
+        {"4\n2023\n", 4, 2023, 30},
         // The bounds are inclusive.
-        {"1\n1600\n", "1", "1600", "ein", "31"},
-        {"12\n9999\n", "12", "9999", "kein", "31"},
-        {"0\n1599\n", "0", "0", "ein", "0"},
-        {"13\n10000\n", "0", "0", "ein", "0"},
-        {"13\n2024\n", "0", "2024", "ein", "0"},
-        {"2\n1500\n", "2", "0", "ein", "29"},
-        {"-2\n-2024\n", "0", "0", "ein", "0"},
+        {"1\n1600\n", 1, 1600, 31},
+        {"12\n9999\n", 12, 9999, 31},
+        {"0\n1599\n", 0, 0, 0},
+        {"13\n10000\n", 0, 0, 0},
+        {"13\n2024\n", 0, 2024, 0},
+        {"2\n1500\n", 2, 0, 29},
+        {"-2\n-2024\n", 0, 0, 0},
         // Layout of the answers: one line, blanks, signs, empty lines.
-        {"2 2024\n", "2", "2024", "ein", "29"},
-        {"\n\n  +2\n\t2024", "2", "2024", "ein", "29"},
-        {"12abc\n", "12", "0", "ein", "31"},
-        {"abc\n2\n2024\n", "0", "0", "ein", "0"},
-        {"2\nx2024\n", "2", "0", "ein", "29"},
-        {"-\n2024\n", "0", "2024", "ein", "0"},
-        {"", "0", "0", "ein", "0"},
-        {"6", "6", "0", "ein", "30"},
+        {"2 2024\n", 2, 2024, 29},
+        {"\n\n  +2\n\t2024", 2, 2024, 29},
+        {"12abc\n", 12, 0, 31},
+        {"abc\n2\n2024\n", 0, 0, 0},
+        {"2\nx2024\n", 2, 0, 29},
+        {"-\n2024\n", 0, 2024, 0},
+        {"", 0, 0, 0},
+        {"6", 6, 0, 30},
         // Too large for an int: out of bounds, never cut down to a small value
         // (4294967298 would arrive as 2, 4294969320 as 2024).
-        {"4294967298\n2024\n", "0", "2024", "ein", "0"},
-        {"-4294967294\n2024\n", "0", "2024", "ein", "0"},
-        {"2\n4294969320\n", "2", "0", "ein", "29"},
-        {"99999999999999999999999 2024\n", "0", "2024", "ein", "0"},
-        {"-18446744073709551615\n2024\n", "0", "2024", "ein", "0"},
-        {"2\n18446744073709553640\n", "2", "0", "ein", "29"},
+        {"4294967298\n2024\n", 0, 2024, 0},
+        {"-4294967294\n2024\n", 0, 2024, 0},
+        {"2\n4294969320\n", 2, 0, 29},
+        {"99999999999999999999999 2024\n", 0, 2024, 0},
+        {"-18446744073709551615\n2024\n", 0, 2024, 0},
+        {"2\n18446744073709553640\n", 2, 0, 29},
     };
-    for (const MonthlenCase &c : cases) {
-        RunResult r = run_with_input("monthlen", c.input);
-        EXPECT_EQ(r.out, monthlen_output(c.month, c.year, c.leap, c.days)) << c.input;
-        EXPECT_EQ(r.status, 0) << c.input << ": " << describe(r);
-    }
+    CaseReport report;
+    for (const MonthlenCase &c : cases)
+        report.check(
+            ran_as(run_with_input("monthlen", c.input), monthlen_output(c.month, c.year, c.days)),
+            quoted(c.input));
 }
 
 // Both programs against the independent calendar, and so against each other:
 // month lengths and the leap-year verdict around every century rule.
 TEST(Calendar, ProgramsAgreeOnMonthLengths) {
+    CaseReport report;
     for (int y : {1600, 1700, 1800, 1900, 2000, 2001, 2004, 2023, 2024, 2100, 2400, 9996, 9999}) {
         for (unsigned m = 1; m <= 12; ++m) {
             const int days = int(
                 unsigned(chr::year_month_day_last(chr::year(y) / chr::month(m) / chr::last).day()));
-            const bool leap = chr::year(y).is_leap();
+            const int month = int(m);
             const std::string ys = std::to_string(y), ms = std::to_string(m);
-
-            RunResult monthlen = run_with_input("monthlen", ms + "\n" + ys + "\n");
-            EXPECT_EQ(monthlen.out,
-                      monthlen_output(ms, ys, leap ? "ein" : "kein", std::to_string(days)));
-
-            RunResult day = daycalc({ys + "-" + ms + "-1"});
-            EXPECT_EQ(day.out.substr(0, day.out.find('\n')), "Länge Monat: " + std::to_string(days))
-                << ys << "-" << ms;
-            EXPECT_EQ(daycalc({ys + "-" + ms + "-" + std::to_string(days + 1)}).status, 1);
+            report.check(ran_as(run_with_input("monthlen", ms + "\n" + ys + "\n"),
+                                monthlen_output(month, y, days)),
+                         "monthlen " + ms + " " + ys);
+            const std::string trace =
+                fill(dialogue("daycalc").text("trace"), days, days, 1, month, y);
+            const RunResult first = daycalc({ys + "-" + ms + "-1"});
+            report.check(same_output(trace, first.out.substr(0, trace.size())),
+                         "daycalc " + ys + "-" + ms + "-1");
+            report.check(ran_as(daycalc({ys + "-" + ms + "-" + std::to_string(days + 1)}),
+                                dialogue("daycalc").text("rejected"), 1),
+                         "daycalc " + ys + "-" + ms + "-" + std::to_string(days + 1));
         }
     }
 }
 
-// At a terminal each prompt is on the screen before the program waits, and
-// the answer is typed on the prompt's line.
-TEST(Monthlen, PromptsShowBeforeTheAnswers) {
-    Terminal term("monthlen");
-    ASSERT_TRUE(term.wait_for("Enter Monat :")) << term.screen();
-    term.type("2\n");
-    ASSERT_TRUE(term.wait_for("Enter Jahr :")) << term.screen();
-    term.type("2024\n");
-    EXPECT_EQ(term.finish(), 0);
-    EXPECT_EQ(without_cr(term.screen()), "Enter Monat :2\nEnter Jahr :2024\n"
-                                         "Monat: 2, Jahr: 2024 \n2024 ist ein Schaltjahr\n"
-                                         "Der Monat 02-2024 hat 29 Tage.\n");
-}
-
 TEST(Monthlen, LettersAtTheTerminalFailBothReads) {
+    const Dialogue &d = dialogue("monthlen");
     Terminal term("monthlen");
-    ASSERT_TRUE(term.wait_for("Enter Monat :")) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
     term.type("abc\n");
     EXPECT_EQ(term.finish(), 0);
-    EXPECT_EQ(without_cr(term.screen()), "Enter Monat :abc\nEnter Jahr :Monat: 0, Jahr: 0 \n"
-                                         "0 ist ein Schaltjahr\nDer Monat 00-0 hat 0 Tage.\n");
+    EXPECT_TRUE(
+        same_output(d.text("ask_month") + "abc\n" + d.text("ask_year") + monthlen_results(0, 0, 0),
+                    without_cr(term.screen())));
 }
 
 // Ctrl-D at a terminal: at the start of a line it ends the input, so both
 // answers are 0; in mid-line it hands over what was typed, and the program
 // waits for more of the number until a second Ctrl-D ends the input.
 TEST(Monthlen, CtrlDAtTheTerminalEndsTheInput) {
+    const Dialogue &d = dialogue("monthlen");
+    const std::string month = d.text("ask_month"), year = d.text("ask_year");
     const struct {
         std::vector<std::string> typed; // each once the program waits
         std::string screen;
     } cases[] = {
-        {{"\x04"},
-         "Enter Monat :Enter Jahr :Monat: 0, Jahr: 0 \n0 ist ein Schaltjahr\n"
-         "Der Monat 00-0 hat 0 Tage.\n"},
-        {{"2\x04", "\x04"},
-         "Enter Monat :2Enter Jahr :Monat: 2, Jahr: 0 \n0 ist ein Schaltjahr\n"
-         "Der Monat 02-0 hat 29 Tage.\n"},
+        {{"\x04"}, month + year + monthlen_results(0, 0, 0)},
+        {{"2\x04", "\x04"}, month + "2" + year + monthlen_results(2, 0, 29)},
         {{"1\x04", "2\n", "2024\n"},
-         "Enter Monat :12\nEnter Jahr :2024\nMonat: 12, Jahr: 2024 \n"
-         "2024 ist ein Schaltjahr\nDer Monat 12-2024 hat 31 Tage.\n"},
+         month + "12\n" + year + "2024\n" + monthlen_results(12, 2024, 31)},
     };
+    CaseReport report;
     for (const auto &c : cases) {
         Terminal term("monthlen");
         for (const std::string &keys : c.typed) {
             ASSERT_TRUE(term.wait_until_reading()) << term.screen();
             term.type(keys);
         }
-        EXPECT_EQ(term.finish(), 0);
-        EXPECT_EQ(without_cr(term.screen()), c.screen);
+        const int status = term.finish();
+        report.check(status == 0 ? same_output(c.screen, without_cr(term.screen()))
+                                 : ::testing::AssertionFailure() << "ended with " << status,
+                     quoted(c.typed[0]));
     }
 }
 
 TEST(Monthlen, StaysSoundOnHostileInput) {
-    stress(1600, 400, [](Random &random) {
+    const Dialogue &d = dialogue("monthlen");
+    const std::string values = d.text("values");
+    const std::string start =
+        d.text("ask_month") + d.text("ask_year") + values.substr(0, values.find('%'));
+    stress(1600, 400, [&](Random &random) {
         const std::string input = hostile_input(random, {"2", "12", "1600", "2024", "9999"});
         RunResult r = run_with_input("monthlen", input);
         expect_clean_end(r, 0, input);
-        EXPECT_TRUE(r.out.starts_with("Enter Monat :Enter Jahr :Monat: ")) << r.out;
+        EXPECT_TRUE(r.out.starts_with(start)) << quoted(r.out);
     });
 }
 
 TEST(Daycalc, StaysSoundOnHostileArguments) {
-    stress(2024, 400, [](Random &random) {
+    const std::vector<std::string> &names = dialogue("daycalc").list("weekdays");
+    stress(2024, 400, [&](Random &random) {
         std::string arg = hostile_piece(random, {"2024", "-", "02", "29"});
         while (random() % 4 != 0)
             arg += hostile_piece(random, {"-", "-", "1", "12", "31"});
@@ -307,9 +314,11 @@ TEST(Daycalc, StaysSoundOnHostileArguments) {
         RunResult r = daycalc({arg});
         expect_clean_end(r, r.status == 1 ? 1 : 0, arg);
         if (r.status == 1)
-            EXPECT_EQ(r.out, "Fehler\n") << arg;
+            EXPECT_EQ(r.out, dialogue("daycalc").text("rejected")) << quoted(arg);
         else
-            EXPECT_NE(r.out.find(" is a "), std::string::npos) << arg;
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string &n) {
+                return r.out.ends_with(" " + n + "\n");
+            })) << quoted(r.out);
     });
 }
 

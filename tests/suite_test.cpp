@@ -1,6 +1,7 @@
 // What holds for every program of the suite alike.
 #include "common/streams.h"
 #include "compare.h"
+#include "dialogue.h"
 #include "pacing.h"
 #include "run.h"
 #include "terminal.h"
@@ -145,25 +146,20 @@ TEST(Suite, ProgramsCallNoAllocator) {
                 << file << " refers to " << symbol;
 }
 
-// One ordinary run of each program, and of daycalc a rejected date too.
+// The ordinary runs of the programs: those of their dialogues.
 struct Case {
     std::string name;
     std::vector<std::string> args;
     std::string input;
 };
-const Case ordinary_runs[] = {
-    {"daycalc", {"2024-02-29"}, ""},
-    {"daycalc", {"2023-02-29"}, ""},
-    {"monthlen", {}, "2\n2024\n"},
-    {"bitcalc", {}, "0x5A ^ 017\nn\n1 < 4\nq\n"},
-    {"shapes", {}, "0\n4\n0\nn\n1 3 1\nq\n"},
-    {"convtable", {}, "30000\n"},
-    {"convtable_n", {}, "30000\n"},
-    {"bitflags", {}, ""},
-    {"casebits", {}, ""},
-    {"pow2", {}, ""},
-    {"xorswap", {}, ""},
-};
+
+std::vector<Case> ordinary_runs() {
+    std::vector<Case> cases;
+    for (const std::string &name : all_programs())
+        for (const DialogueRun &r : dialogue(name).runs)
+            cases.push_back({name, r.args, r.input()});
+    return cases;
+}
 
 // A program whose output cannot be written says why on standard error and
 // fails, at its first write, instead of ending with the status of success:
@@ -179,7 +175,7 @@ TEST(Suite, OutputThatCannotBeWrittenFailsTheProgram) {
                                                        {closed, "Bad file descriptor"},
                                                        {reader_gone, "Broken pipe"}};
     std::set<std::string> covered;
-    for (const Case &c : ordinary_runs) {
+    for (const Case &c : ordinary_runs()) {
         for (auto [options, reason] : ways) {
             options.input = c.input;
             RunResult r = run(c.name, c.args, options);
@@ -198,7 +194,7 @@ TEST(Suite, OutputThatCannotBeWrittenFailsTheProgram) {
 TEST(Suite, APipeWithoutReaderEndsTheProgramBySigpipe) {
     RunOptions options;
     options.stdout_reader_gone = true;
-    for (const Case &c : ordinary_runs) {
+    for (const Case &c : ordinary_runs()) {
         options.input = c.input;
         const RunResult r = run(c.name, c.args, options);
         EXPECT_EQ(r.signal, SIGPIPE) << c.name << ": " << describe(r);
@@ -240,7 +236,7 @@ TEST(Suite, TheFirstFailedReadOrWriteEndsTheProgram) {
         {"write", "write,writev", out, "EPERM", "Operation not permitted", true},
         {"write", "close", out, "EIO", input_output_error, true},
     };
-    std::vector<Case> cases(std::begin(ordinary_runs), std::end(ordinary_runs));
+    std::vector<Case> cases = ordinary_runs();
     // Reads in the middle of a run too: the input spans three buffers.
     cases.push_back({"bitcalc", {}, "1 & 3\nn\n" + std::string(5000, ' ') + "2 | 1\nq\n"});
     for (const Case &c : cases) {
@@ -362,14 +358,23 @@ TEST(Suite, AHungUpTerminalEndsTheProgramWithAReadError) {
     std::remove(errors.c_str());
 }
 
-// The programs that read standard input, and what each shows before its first read.
-const std::pair<std::string, std::string> readers[] = {
-    {"monthlen", "Enter Monat :"},
-    {"bitcalc", "Geben sie die Bit-Operation ein:\n"},
-    {"shapes", "Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:"},
-    {"convtable", "Enter conversion rate (1.00 BTC -> CHF): "},
-    {"convtable_n", "Enter conversion rate (1.00 BTC -> CHF): "},
-};
+// The programs that read standard input, and what each shows before its
+// first read, as its dialogue shows it.
+std::vector<std::pair<std::string, std::string>> readers() {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const std::string &name : all_programs()) {
+        const DialogueRun &first = dialogue(name).runs.at(0);
+        std::string shown;
+        for (const Step &step : first.steps) {
+            if (step.typed) {
+                found.push_back({name, shown});
+                break;
+            }
+            shown += step.text;
+        }
+    }
+    return found;
+}
 
 // Input that cannot be read at all ends the program at its first question:
 // a failed read is no empty input, which ends each program normally.
@@ -380,7 +385,7 @@ TEST(Suite, InputThatCannotBeReadFailsTheProgram) {
     closed.stdin_closed = true;
     and_full.stdin_path = "/";
     and_full.stdout_path = "/dev/full";
-    for (const auto &[name, question] : readers) {
+    for (const auto &[name, question] : readers()) {
         const RunResult ended = run(name, {}, empty);
         EXPECT_EQ(ended.status, 0) << name << ": " << describe(ended);
         for (const auto &[options, reason] :
@@ -406,22 +411,23 @@ TEST(Suite, InputThatCannotBeReadFailsTheProgram) {
 // program there, with the failed read's own reason: it has shown what it
 // printed up to the question that it could not read an answer for.
 TEST(Suite, AReadThatFailsInMidRunEndsTheProgramThere) {
-    const std::string question = "Möchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] ";
+    const Dialogue &monthlen = dialogue("monthlen"), &bitcalc = dialogue("bitcalc"),
+                   &shapes = dialogue("shapes"), &convtable = dialogue("convtable");
+    const std::string question = bitcalc.text("question");
     const struct {
         std::string name;
         std::string before;
         std::string shown_last; // what the program shows before the read that fails
     } cases[] = {
-        {"monthlen", "2\n", "Enter Monat :Enter Jahr :"},
-        {"monthlen", "2", "Enter Monat :"},
-        {"bitcalc", "1 & 3\nn\n5 |", question + "Geben sie die Bit-Operation ein:\n"},
+        {"monthlen", "2\n", monthlen.text("ask_month") + monthlen.text("ask_year")},
+        {"monthlen", "2", monthlen.text("ask_month")},
+        {"bitcalc", "1 & 3\nn\n5 |", question + bitcalc.text("prompt")},
         {"bitcalc", "1 & 3\n", question},
-        {"bitcalc", "1 & 3", "Geben sie die Bit-Operation ein:\n"},
-        {"shapes", "1 2 0\nn\n0",
-         question + "Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:"},
-        {"shapes", "1 2", "Geben Sie die gewünschte Grösse an:"},
-        {"convtable", "3", "Enter conversion rate (1.00 BTC -> CHF): "},
-        {"convtable_n", "3.5", "Enter conversion rate (1.00 BTC -> CHF): "},
+        {"bitcalc", "1 & 3", bitcalc.text("prompt")},
+        {"shapes", "1 2 0\nn\n0", question + shapes.text("ask_shape")},
+        {"shapes", "1 2", shapes.text("ask_size")},
+        {"convtable", "3", convtable.text("prompt")},
+        {"convtable_n", "3.5", convtable.text("prompt")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name + " after \"" + c.before + "\"");
@@ -463,52 +469,100 @@ TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
     }
 }
 
-// Every prompt has arrived on an output pipe, as in `program | tee log`,
-// while the input is still open and empty: the program waits for an answer
-// only once its question can be seen. So has a pass's result, where the
-// program waits for the rest of the answer's line.
-TEST(Suite, EveryPromptReachesAPipeBeforeTheProgramWaits) {
-    const std::string question = "Möchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] ";
+// Runs a program's dialogue in the session, typing each answer once the
+// program waits for it. Success where at each wait the program has shown
+// exactly what the dialogue shows before that answer (on a terminal, with
+// the echo of the answers before it), and where it ends with the rest and
+// the dialogue's status.
+::testing::AssertionResult runs_as_written(Session &session, const DialogueRun &r, bool terminal) {
+    const auto screen = [&] { return terminal ? without_cr(session.screen()) : session.screen(); };
+    std::string shown; // what the dialogue shows up to here
+    for (const Step &step : r.steps) {
+        if (!step.typed) {
+            shown += step.text;
+            continue;
+        }
+        if (!session.wait_until_reading())
+            return ::testing::AssertionFailure()
+                   << "does not wait for " << quoted(step.text) << ":\n"
+                   << same_output(shown, screen()).message();
+        // What it printed before it waits is all on its way.
+        if (terminal)
+            session.wait_for_screen([&](const std::string &s) { return without_cr(s) == shown; });
+        else
+            session.drain();
+        if (screen() != shown)
+            return ::testing::AssertionFailure() << "waits for " << quoted(step.text) << " where "
+                                                 << same_output(shown, screen()).message();
+        session.type(step.text);
+        if (terminal)
+            shown += step.text;
+    }
+    const int status = session.finish();
+    if (status != r.status)
+        return ::testing::AssertionFailure()
+               << "ended with status " << status << ", not " << r.status << "\n"
+               << same_output(terminal ? r.screen() : r.output(), screen()).message();
+    return same_output(terminal ? r.screen() : r.output(), screen());
+}
+
+// Every run of every program's dialogue, through pipes and on a terminal,
+// each answer typed once the program waits for it. Through pipes, as in
+// `program | tee log`, every prompt has arrived before the program waits;
+// on a terminal, every answer's echo stands after its prompt.
+TEST(Suite, EveryDialogueRunsAsWritten) {
+    CaseReport report;
+    for (const std::string &name : all_programs()) {
+        EXPECT_FALSE(dialogue(name).runs.empty()) << name << "'s dialogue has no run";
+        for (const DialogueRun &r : dialogue(name).runs) {
+            const std::string which = name + ", \"" + r.title + "\"";
+            Piped::Options options;
+            options.args = r.args;
+            Piped piped(name, options);
+            report.check(runs_as_written(piped, r, false), which + ", through pipes");
+            report.check(::testing::AssertionResult(piped.errors().empty())
+                             << "standard error: " << quoted(piped.errors()),
+                         which + ", through pipes");
+            Terminal term(name, r.args);
+            report.check(runs_as_written(term, r, true), which + ", on a terminal");
+        }
+    }
+}
+
+// A pass's result stands in the pipe before the program waits for the rest
+// of the line that it is to discard: an answer typed without its line end
+// is taken at once.
+TEST(Suite, APassShowsItsResultBeforeTheRestOfItsLine) {
+    const Dialogue &bitcalc = dialogue("bitcalc"), &shapes = dialogue("shapes");
+    const std::string yellow = shapes.list("colors").at(2) + "*" + shapes.text("reset");
     const struct {
-        std::string name;
-        // What the program shows last before it waits, and what is then typed.
-        std::vector<std::pair<std::string, std::string>> dialogue;
+        std::string name, question, answer, result;
     } cases[] = {
-        {"monthlen", {{"Enter Monat :", "2\n"}, {"Enter Jahr :", "2024\n"}}},
-        {"bitcalc",
-         {{"Geben sie die Bit-Operation ein:\n", "1 & 3\n"},
-          {question, "n\n"},
-          {"Geben sie die Bit-Operation ein:\n", "2 | 1 and the rest"},
-          {"\nDec:\n2 | 1\n3\n", " of the line\n"},
-          {question, "q\n"}}},
-        {"shapes",
-         {{"Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:", "0\n"},
-          {"Geben Sie die gewünschte Grösse an:", "4\n"},
-          {"Geben Sie die gewünschte Farb an [RED=0 | GREEN=1 | YELLOW=2]:", "1\n"},
-          {question, "n\n"},
-          {"Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:", "1 1 2 and the rest"},
-          {"\033[33m*\033[0m\033[33m*\033[0m\n", " of the line\n"},
-          {question, "q\n"}}},
-        {"convtable", {{"Enter conversion rate (1.00 BTC -> CHF): ", "30000\n"}}},
-        {"convtable_n", {{"Enter conversion rate (1.00 BTC -> CHF): ", "30000\n"}}},
+        {"bitcalc", bitcalc.text("prompt"), "2 | 1 and the rest",
+         fill(bitcalc.text("dec"), 2, '|', 1, 3)},
+        {"shapes", shapes.text("ask_shape"), "1 1 2 and the rest", yellow + yellow + "\n"},
     };
     for (const auto &c : cases) {
         Piped session(c.name, {});
         std::string typed;
-        for (const auto &[prompt, answer] : c.dialogue) {
+        for (const auto &[shown, answer] :
+             std::vector<std::pair<std::string, std::string>>{{c.question, c.answer},
+                                                              {c.result, " of the line\n"},
+                                                              {bitcalc.text("question"), "q\n"}}) {
             const bool waits = session.wait_until_reading();
             session.drain();
-            const std::string &shown = session.screen();
-            const std::string last =
-                shown.substr(shown.size() - std::min(shown.size(), std::size_t{120}));
-            ASSERT_TRUE(waits) << c.name << " does not wait for " << answer << " after: " << last;
-            ASSERT_TRUE(shown.ends_with(prompt)) << c.name << " waits for " << answer << " after \""
-                                                 << last << "\", not after \"" << prompt << "\"";
+            ASSERT_TRUE(waits) << c.name << " does not wait for " << quoted(answer);
+            ASSERT_TRUE(session.screen().ends_with(shown))
+                << c.name << " waits for " << quoted(answer) << " after "
+                << quoted(
+                       session.screen().substr(session.screen().size() -
+                                               std::min<std::size_t>(session.screen().size(), 60)))
+                << ", not after " << quoted(shown);
             session.type(answer);
             typed += answer;
         }
         EXPECT_EQ(session.finish(), 0) << c.name;
-        EXPECT_EQ(session.screen(), run_with_input(c.name, typed).out) << c.name;
+        EXPECT_TRUE(same_output(run_with_input(c.name, typed).out, session.screen())) << c.name;
     }
 }
 
@@ -529,13 +583,13 @@ std::vector<Trial> heavy_runs() {
         return options;
     };
     std::vector<Trial> trials;
-    for (const Case &c : ordinary_runs) {
+    for (const Case &c : ordinary_runs()) {
         trials.push_back({c.name, c.args, fed(c.input)});
         RunOptions full = fed(c.input);
         full.stdout_path = "/dev/full";
         trials.push_back({c.name, c.args, full});
     }
-    for (const auto &[name, question] : readers) {
+    for (const auto &[name, question] : readers()) {
         RunOptions directory, closed;
         directory.stdin_path = "/";
         closed.stdin_closed = true;
@@ -676,12 +730,15 @@ TEST(Suite, ReadsATypedLineWhole) {
     std::vector<std::string> args = {"-c", "\"$@\"; read -r rest; echo \"next: [$rest]\"", "sh"};
     args.insert(args.end(), words.begin(), words.end());
     Terminal term("/bin/sh", args);
-    ASSERT_TRUE(term.wait_for("Enter conversion rate (1.00 BTC -> CHF): ")) << term.screen();
+    const Dialogue &convtable = dialogue("convtable");
+    ASSERT_TRUE(term.wait_for(convtable.text("prompt"))) << term.screen();
     const std::string line = "30000 " + std::string(4000, '-') + " the end of the line\n";
     term.type(line + "the line after it\n");
     EXPECT_EQ(term.finish(), 0);
-    EXPECT_TRUE(term.wait_for("1000 CHF     <-->     0.033333 BTC \r\n", 0s)) << term.screen();
-    EXPECT_TRUE(term.wait_for("next: [the line after it]\r\n", 0s)) << term.screen().substr(4000);
+    const std::string screen = without_cr(term.screen());
+    EXPECT_TRUE(screen.ends_with(fill(convtable.text("row"), 1000, 1000 / 30000.0) +
+                                 "next: [the line after it]\n"))
+        << quoted(screen.substr(screen.size() - std::min<std::size_t>(screen.size(), 100)), 100);
 }
 
 // The manual pages render without a single complaint from either formatter.
