@@ -1,15 +1,27 @@
-// The README and the manual pages are held to the programs' own standard:
-// every example they show is run, on a terminal as a reader runs it, and the
-// screen must show what the document shows, byte for byte.
+// The README, the guide and the manual pages are held to the programs' own
+// standard: every example they show is run, on a terminal as a reader runs
+// it, and the screen must show what the document shows, byte for byte.
+//
+// Run with DEMOS_UPDATE_DOCUMENTS set (the build's target update-documents
+// does so), the tests of the examples write the output lines that changed
+// back into the documents instead of failing, and leave the commands, the
+// typed answers, the prose and the lines that `...` leaves out as they are.
+#include "compare.h"
+#include "dialogue.h"
 #include "pacing.h"
 #include "run.h"
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <regex>
 #include <span>
 #include <sstream>
@@ -35,14 +47,41 @@ std::string joined(const std::vector<std::string> &lines) {
 const std::string readme = DEMOS_SOURCE_DIR "/README.md";
 const std::string guide = DEMOS_SOURCE_DIR "/CONTRIBUTING.md";
 
+// Whether the examples' changed output is to be written back.
+bool updating() {
+    return std::getenv("DEMOS_UPDATE_DOCUMENTS") != nullptr;
+}
+
 // A block of a document that shows something literally: its lines as a
-// reader sees them.
+// reader sees them, each with its number in the file.
 struct Block {
     std::string file;
-    std::size_t line; // of its first line, counted from 1
+    std::vector<std::size_t> numbers; // counted from 1
     std::vector<std::string> lines;
-    std::string section = {}; // the title of the section that holds it
+    std::string section = {};            // the title of the section that holds it
+    std::vector<std::string> typed = {}; // what the reader types at its commands
+    std::string indent = {};             // what stands before each line in Markdown
 };
+
+bool is_page(const std::string &file) {
+    return !file.ends_with(".md");
+}
+
+// What the reader types at a block's commands is recorded on the line before
+// it, which a reader of the formatted document does not see: in Markdown
+// <!-- typed: "2" "2024" -->, in a page .\" typed: "2" "2024". Each string is
+// one answer, typed once the command waits for it, and Enter after it.
+std::vector<std::string> typed_answers(const std::string &line, std::string_view start,
+                                       std::string_view end, const std::string &where) {
+    if (!line.starts_with(start) || !line.ends_with(end))
+        return {};
+    try {
+        return quoted_strings(line.substr(start.size(), line.size() - start.size() - end.size()));
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << where << ": the typed answers: " << e.what();
+        return {};
+    }
+}
 
 // The section of the README, and of the guide, whose examples build a
 // program against the module.
@@ -69,9 +108,22 @@ std::vector<Block> markdown_blocks(const std::string &path) {
         for (std::size_t j = i + 1; j < lines.size() && (indented(j) || blank(j)); ++j)
             if (indented(j))
                 end = j + 1;
-        Block block{path, i + 1, {}, section};
+        // A block inside a list item is indented further, as far as the item.
+        std::size_t indent = std::string::npos;
         for (std::size_t j = i; j < end; ++j)
-            block.lines.push_back(indented(j) ? lines[j].substr(4) : "");
+            if (indented(j))
+                indent = std::min(indent, lines[j].find_first_not_of(' '));
+        Block block{path, {}, {}, section, {}, std::string(indent, ' ')};
+        std::size_t before = i;
+        while (before > 0 && blank(before - 1))
+            --before;
+        if (before > 0)
+            block.typed = typed_answers(lines[before - 1], "<!-- typed:", "-->",
+                                        path + ":" + std::to_string(before));
+        for (std::size_t j = i; j < end; ++j) {
+            block.numbers.push_back(j + 1);
+            block.lines.push_back(indented(j) ? lines[j].substr(indent) : "");
+        }
         blocks.push_back(block);
         i = end;
     }
@@ -123,6 +175,37 @@ bool roff_text(std::string_view line, std::string &text, std::string &problem) {
     return true;
 }
 
+// A line of text as an example of a page writes it, the way back of
+// roff_text; false, with the reason in `problem`, for a character that the
+// escapes above cannot write. A page cannot show blanks at a line's end.
+bool roff_line(std::string_view text, std::string &line, std::string &problem) {
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    if (text.empty()) {
+        line = "\\&";
+        return true;
+    }
+    line = text[0] == '.' ? "\\&" : "";
+    while (!text.empty()) {
+        const auto escape =
+            std::find_if(std::begin(roff_escapes), std::end(roff_escapes), [&](const auto &known) {
+                return !known.second.empty() && known.first != "\\ " &&
+                       text.starts_with(known.second);
+            });
+        if (escape != std::end(roff_escapes)) {
+            line += escape->first;
+            text.remove_prefix(escape->second.size());
+        } else if (static_cast<unsigned char>(text[0]) >= 0x80 || text[0] < 0x20) {
+            problem = "a character that the page's escapes cannot write: " +
+                      in_quotes(std::string(text.substr(0, 4)));
+            return false;
+        } else {
+            line += text[0];
+            text.remove_prefix(1);
+        }
+    }
+    return true;
+}
+
 // The example blocks (.EX to .EE) of a manual page's EXAMPLES section, and
 // of its NOTES, whose worked examples are examples too.
 std::vector<Block> manual_examples(const std::string &path) {
@@ -138,7 +221,10 @@ std::vector<Block> manual_examples(const std::string &path) {
         } else if (!in_examples || line.starts_with(".\\\"")) {
             continue; // elsewhere, or a comment
         } else if (line == ".EX") {
-            blocks.push_back({path, i + 2, {}, section});
+            blocks.push_back({path, {}, {}, section});
+            if (i > 0)
+                blocks.back().typed =
+                    typed_answers(lines[i - 1], ".\\\" typed:", "", path + ":" + std::to_string(i));
             in_block = true;
         } else if (line == ".EE") {
             in_block = false;
@@ -146,6 +232,7 @@ std::vector<Block> manual_examples(const std::string &path) {
             std::string text, problem;
             if (!roff_text(line, text, problem))
                 ADD_FAILURE() << path << ":" << i + 1 << ": " << problem;
+            blocks.back().numbers.push_back(i + 1);
             blocks.back().lines.push_back(text);
         }
     }
@@ -155,9 +242,14 @@ std::vector<Block> manual_examples(const std::string &path) {
 // One command of an example and what the screen then shows: what the program
 // prints, with the answers that the user types, each up to its Enter.
 struct Example {
-    std::string where;
+    std::string file;
+    std::size_t line; // the command's
     std::string command;
     std::vector<std::string> screen;
+    std::vector<std::size_t> numbers = {}; // of the screen's lines in the file
+    std::string indent = "    ";           // before each line, in Markdown
+
+    std::string where() const { return file + ":" + std::to_string(line); }
 };
 
 // The commands of a block that starts with one: "$ " and the command line,
@@ -168,11 +260,13 @@ std::vector<Example> examples_in(const Block &block) {
         return examples;
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
         const std::string &line = block.lines[i];
-        if (line.starts_with("$ "))
+        if (line.starts_with("$ ")) {
             examples.push_back(
-                {block.file + ":" + std::to_string(block.line + i), line.substr(2), {}});
-        else
+                {block.file, block.numbers[i], line.substr(2), {}, {}, block.indent});
+        } else {
             examples.back().screen.push_back(line);
+            examples.back().numbers.push_back(block.numbers[i]);
+        }
     }
     return examples;
 }
@@ -184,39 +278,175 @@ struct Allowance {
     bool trailing_blanks = false;
 };
 
-// A stretch of the screen as a document shows it: a whole line, or the
-// beginning of one whose rest the user types.
-struct Piece {
-    std::string text;
-    bool whole_line = true;
+bool same_line(const std::string &shown, const std::string &screen, Allowance allowance) {
+    if (shown == screen)
+        return true;
+    return allowance.trailing_blanks && screen.starts_with(shown) &&
+           screen.find_first_not_of(' ', shown.size()) == std::string::npos;
+}
+
+// How the lines that a document shows line up with the lines of the screen:
+// a line kept, one that stands for others ("..."), one that reads
+// otherwise, one too many, one missing.
+struct Step {
+    enum Kind { keep, leave_out, change, drop, add } kind;
+    std::size_t shown; // the document's line (keep, leave_out, change, drop)
+    std::size_t first; // the screen's first line (keep, leave_out, change, add)
+    std::size_t count; // the screen's lines that it covers
 };
 
-std::regex pattern(const std::vector<Piece> &pieces, Allowance allowance) {
-    std::string re;
-    for (const Piece &piece : pieces) {
-        if (piece.whole_line && piece.text == "...") {
-            re += "(?:[^\\n]*\\n)+";
-            continue;
+// The line-up with the fewest lines that read otherwise, are too many or are
+// missing; it is exact where it has none.
+std::vector<Step> line_up(const std::vector<std::string> &shown,
+                          const std::vector<std::string> &screen, Allowance allowance) {
+    const std::size_t n = shown.size(), m = screen.size();
+    constexpr std::size_t never = std::numeric_limits<std::size_t>::max() / 4;
+    // cost[i][j]: the least for shown[i..] against screen[j..]; more[i][j]: the
+    // same where shown[i] is "..." that has left out one line already.
+    std::vector<std::vector<std::size_t>> cost(n + 1, std::vector<std::size_t>(m + 1, never));
+    std::vector<std::vector<std::size_t>> more = cost;
+    for (std::size_t i = n + 1; i-- > 0;) {
+        for (std::size_t j = m + 1; j-- > 0;) {
+            if (i == n) {
+                cost[i][j] = m - j;
+                continue;
+            }
+            if (shown[i] == "...") {
+                more[i][j] = std::min(cost[i + 1][j], j < m ? more[i][j + 1] : never);
+                cost[i][j] = std::min(j < m ? more[i][j + 1] : never, 1 + cost[i + 1][j]);
+                continue;
+            }
+            std::size_t best = 1 + cost[i + 1][j];
+            if (j < m) {
+                best = std::min(best, (same_line(shown[i], screen[j], allowance) ? 0 : 1) +
+                                          cost[i + 1][j + 1]);
+                best = std::min(best, 1 + cost[i][j + 1]);
+            }
+            cost[i][j] = best;
         }
-        for (char c : piece.text) {
-            if (std::string_view("\\^$.|?*+()[]{}/").find(c) != std::string_view::npos)
-                re += '\\';
-            re += c;
-        }
-        if (piece.whole_line)
-            re += allowance.trailing_blanks ? " *\\n" : "\\n";
     }
-    return std::regex(re);
+    std::vector<Step> steps;
+    std::size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i == n) {
+            steps.push_back({Step::add, i, j++, 1});
+        } else if (shown[i] == "...") {
+            // Where leaving out lines costs as much, the "..." is what is wrong.
+            if (cost[i][j] == 1 + cost[i + 1][j]) {
+                steps.push_back({Step::drop, i++, j, 0});
+            } else {
+                const std::size_t first = j++;
+                while (cost[i + 1][j] != more[i][j])
+                    ++j;
+                steps.push_back({Step::leave_out, i++, first, j - first});
+            }
+        } else if (j < m && same_line(shown[i], screen[j], allowance) &&
+                   cost[i][j] == cost[i + 1][j + 1]) {
+            steps.push_back({Step::keep, i++, j++, 1});
+        } else if (j < m && cost[i][j] == 1 + cost[i + 1][j + 1]) {
+            steps.push_back({Step::change, i++, j++, 1});
+        } else if (cost[i][j] == 1 + cost[i + 1][j]) {
+            steps.push_back({Step::drop, i++, j, 0});
+        } else {
+            steps.push_back({Step::add, i, j++, 1});
+        }
+    }
+    return steps;
 }
 
-bool shows(const std::string &screen, const std::vector<Piece> &pieces, Allowance allowance) {
-    return std::regex_match(screen, pattern(pieces, allowance));
+// The screen's lines; false where its last line has no line end, which no
+// document can show.
+bool screen_lines(const std::string &screen, std::vector<std::string> &lines) {
+    lines = split(screen, '\n');
+    return screen.empty() || screen.back() == '\n';
 }
 
-bool shows_at_start(const std::string &screen, const std::vector<Piece> &pieces,
-                    Allowance allowance) {
-    return std::regex_search(screen, pattern(pieces, allowance),
-                             std::regex_constants::match_continuous);
+// "" where the screen shows the example's lines, else where they part first:
+// a few lines, however long the example.
+std::string difference(const Example &example, const std::string &screen, Allowance allowance) {
+    std::vector<std::string> lines;
+    if (!screen_lines(screen, lines))
+        return "the screen's last line has no line end: " + in_quotes(lines.back());
+    for (const Step &step : line_up(example.screen, lines, allowance)) {
+        const std::string at = "line " + std::to_string(step.shown + 1) + " of the example";
+        const std::string counts = "\n  the document shows " +
+                                   std::to_string(example.screen.size()) + " lines, the screen " +
+                                   std::to_string(lines.size());
+        if (step.kind == Step::change)
+            return at + " differs\n  document: " + in_quotes(example.screen[step.shown], 80) +
+                   "\n  screen:   " + in_quotes(lines[step.first], 80) + counts;
+        if (step.kind == Step::drop)
+            return at + ", " + in_quotes(example.screen[step.shown], 80) +
+                   ", is not on the screen" + counts;
+        if (step.kind == Step::add)
+            return "the screen shows " + in_quotes(lines[step.first], 80) + " where the document " +
+                   (step.shown < example.screen.size()
+                        ? "goes on with " + in_quotes(example.screen[step.shown], 80)
+                        : "ends") +
+                   counts;
+    }
+    return "";
+}
+
+// A rewrite of a document: `count` lines from line `first` on (counted from
+// 1) replaced by `lines`.
+struct Edit {
+    std::size_t first;
+    std::size_t count;
+    std::vector<std::string> lines;
+};
+
+// The rewrites that the update gathers, by file, applied once all examples
+// have run.
+using Edits = std::map<std::string, std::map<std::size_t, Edit>>;
+
+// The example's lines made to show the screen's: the lines that read
+// otherwise written anew, the others left as they are. "" where they can be,
+// else why not.
+std::string rewrite(const Example &example, const std::string &screen, Allowance allowance,
+                    Edits &edits) {
+    std::vector<std::string> lines;
+    if (!screen_lines(screen, lines))
+        return "the screen's last line has no line end";
+    for (std::size_t k = 0; k < example.numbers.size(); ++k)
+        if (example.numbers[k] != example.line + 1 + k)
+            return "a line of the document inside the example that it does not show";
+    const std::vector<std::string> source = split(read_file(example.file), '\n');
+    Edit edit{example.line + 1, example.numbers.size(), {}};
+    for (const Step &step : line_up(example.screen, lines, allowance)) {
+        if (step.kind == Step::keep || step.kind == Step::leave_out) {
+            edit.lines.push_back(source[example.numbers[step.shown] - 1]);
+        } else if (step.kind == Step::change || step.kind == Step::add) {
+            const std::string &text = lines[step.first];
+            std::string line, problem;
+            if (!is_page(example.file))
+                line = text.empty() ? "" : example.indent + text;
+            else if (!roff_line(text, line, problem))
+                return problem;
+            edit.lines.push_back(line);
+        }
+    }
+    edits[example.file][edit.first] = edit;
+    return "";
+}
+
+// Writes the rewrites into their files, the last lines first, so that each
+// rewrite finds its lines where they were.
+void apply(const Edits &edits) {
+    for (const auto &[file, rewrites] : edits) {
+        std::vector<std::string> lines = split(read_file(file), '\n');
+        std::size_t changed = 0;
+        for (auto it = rewrites.rbegin(); it != rewrites.rend(); ++it) {
+            const Edit &edit = it->second;
+            const auto at = lines.begin() + static_cast<std::ptrdiff_t>(edit.first - 1);
+            lines.erase(at, at + static_cast<std::ptrdiff_t>(edit.count));
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(edit.first - 1),
+                         edit.lines.begin(), edit.lines.end());
+            ++changed;
+        }
+        std::ofstream(file, std::ios::binary) << joined(lines);
+        std::printf("%s: %zu examples brought up to date\n", file.c_str(), changed);
+    }
 }
 
 // The screen as a document can show it: line ends without their carriage
@@ -251,48 +481,6 @@ std::vector<std::string> shell_words(const Shell &shell, const std::string &comm
     return words;
 }
 
-std::string piped_output(const Example &example, const Shell &shell, const std::string &typed) {
-    RunOptions options;
-    options.input = typed;
-    return as_shown(run("/usr/bin/env", shell_words(shell, example.command), options).out);
-}
-
-// Where the user types: from this column of this line of the screen to the
-// line's end, then Enter.
-struct Answer {
-    std::size_t line;
-    std::size_t column;
-};
-
-// A program prints the same through a pipe as on a terminal, where only the
-// echo of the answers comes in between. Fed the answers found so far and
-// then the end of its input, it prints the page up to where it waits for the
-// next answer, and from there something else: the answer starts there. Or
-// so it seems: a line that the program prints, but elsewhere, is found as an
-// answer too, and only the terminal shows whether the program waits for it
-// (see check_example).
-std::vector<Answer> find_answers(const Example &example, const Shell &shell, Allowance allowance) {
-    std::vector<Answer> answers;
-    std::vector<Piece> printed; // the page so far, without the answers
-    std::string typed;
-    std::string out = piped_output(example, shell, typed);
-    for (std::size_t i = 0; i < example.screen.size(); ++i) {
-        const std::string &line = example.screen[i];
-        printed.push_back({line});
-        if (shows_at_start(out, printed, allowance))
-            continue;
-        // The program's output stops somewhere in the line, its end at the latest.
-        printed.back().whole_line = false;
-        std::size_t column = line.size();
-        while (column > 0 && !shows_at_start(out, printed, allowance))
-            printed.back().text.resize(--column);
-        answers.push_back({i, column});
-        typed += line.substr(column) + "\n";
-        out = piped_output(example, shell, typed);
-    }
-    return answers;
-}
-
 // An example that shows a file with cat brings the file along: it is
 // written from the page into the example's folder, unless it is there.
 void bring_file(const Example &example, const Shell &shell) {
@@ -303,63 +491,88 @@ void bring_file(const Example &example, const Shell &shell) {
         std::ofstream(file) << joined(example.screen);
 }
 
-// Runs the example on a terminal, typing each answer once the screen shows
-// all that comes before it and the program waits for input. Gives "" if the
-// screen then shows what the document shows, else what differs.
-//
-// Only a program that waits reads what is typed at that point: typed
-// anywhere else, the answer's echo lands wherever the machine's timing puts
-// it among the lines that the program prints meanwhile, or after its end,
-// and the page might pass by luck. So a place where the program does not
-// wait is no place for an answer, and fails the page in every run.
-std::string check_example(const Example &example, const Shell &shell, Allowance allowance,
-                          const TerminalOptions &pace) {
+// Runs the example's command on a terminal and gives the screen as a
+// document shows it, or "" with the problem in `problem`. The reader types
+// the next of `answers` each time the command waits for one, and only then:
+// typed anywhere else, the answer's echo would land wherever the machine's
+// timing put it among the lines that the command prints meanwhile, and a
+// document might pass by luck.
+std::string run_example(const Example &example, const Shell &shell, const TerminalOptions &pace,
+                        std::deque<std::string> &answers, std::string &problem) {
     bring_file(example, shell);
-    const std::vector<Answer> answers = find_answers(example, shell, allowance);
     Terminal term("/usr/bin/env", shell_words(shell, example.command), pace);
-    // A command that has ended where an answer seemed to be typed printed
-    // other lines than the document's, which the whole screen shows: the
-    // answer was only a guess (see find_answers), and an output that reads
-    // no input has none.
-    const auto ended = [&] {
-        term.finish(2s);
-        return !term.timed_out();
-    };
-    const auto whole_screen = [&] {
-        return "the screen shows\n" + as_shown(term.screen()) + "instead of\n" +
-               joined(example.screen);
-    };
-    std::vector<Piece> shown;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < example.screen.size(); ++i) {
-        const std::string &line = example.screen[i];
-        if (next < answers.size() && answers[next].line == i) {
-            const std::size_t column = answers[next++].column;
-            const std::string answer = line.substr(column);
-            shown.push_back({line.substr(0, column), false});
-            if (!term.wait_for_screen([&](const std::string &screen) {
-                    return shows_at_start(as_shown(screen), shown, allowance);
-                }))
-                return ended() ? whole_screen()
-                               : "the screen shows\n" + as_shown(term.screen()) + "instead of\n" +
-                                     joined({example.screen.begin(),
-                                             example.screen.begin() + std::ptrdiff_t(i)}) +
-                                     line.substr(0, column) + "\nbefore the answer " + answer;
-            if (!term.wait_until_reading())
-                return ended() ? whole_screen()
-                               : "the command does not wait for the answer \"" + answer +
-                                     "\" after\n" + as_shown(term.screen());
-            term.type(answer + "\n");
-            shown.pop_back();
+    while (term.wait_until_reading()) {
+        if (answers.empty()) {
+            problem = "the command waits for an answer that the document does not record, "
+                      "after " +
+                      in_quotes(as_shown(term.screen()), 200);
+            return "";
         }
-        shown.push_back({line});
+        term.type(answers.front() + "\n");
+        answers.pop_front();
     }
     term.finish();
-    if (term.timed_out())
-        return "the command did not end";
-    if (!shows(as_shown(term.screen()), shown, allowance))
-        return whole_screen();
-    return "";
+    if (term.timed_out()) {
+        problem = "the command did not end";
+        return "";
+    }
+    return as_shown(term.screen());
+}
+
+// How the examples' programs run: as built, and paced, stopped for a while
+// after every line end they print, which gives a screen that is read too
+// early, or an answer typed before the program waits, the unluckiest timing
+// in every run. The cross builds' emulator cannot trace a program, so that
+// they run the programs as built alone, and so does an update.
+std::vector<std::pair<std::string, TerminalOptions>> paces(bool update) {
+    std::vector<std::pair<std::string, TerminalOptions>> ways = {{"as built", {}}};
+    if (pacing_available() && !update)
+        ways.push_back({"paced", {.pause_at_line_ends = 30ms}});
+    return ways;
+}
+
+// Runs one example and gives "" where its screen is what the document
+// shows, else the problem; in an update, a screen that differs goes into
+// `edits` instead.
+std::string check_example(const Example &example, const Shell &shell, Allowance allowance,
+                          const TerminalOptions &pace, std::deque<std::string> &answers,
+                          Edits &edits, bool update) {
+    std::string problem;
+    const std::string screen = run_example(example, shell, pace, answers, problem);
+    if (problem.empty())
+        problem = difference(example, screen, allowance);
+    if (!problem.empty() && update && !screen.empty())
+        problem = rewrite(example, screen, allowance, edits);
+    return problem;
+}
+
+// Runs every example of the blocks in `shell`, each way of paces(), and
+// records in `report` those whose screen is not what the document shows;
+// in an update, their changed lines go into `edits` instead. Gives the
+// examples.
+std::vector<Example> check_blocks(const std::vector<Block> &blocks, const Shell &shell,
+                                  Allowance allowance, CaseReport &report, Edits &edits,
+                                  bool update = updating()) {
+    std::vector<Example> all;
+    for (const Block &block : blocks) {
+        const std::vector<Example> examples = examples_in(block);
+        all.insert(all.end(), examples.begin(), examples.end());
+        for (const auto &[way, pace] : paces(update)) {
+            std::deque<std::string> answers(block.typed.begin(), block.typed.end());
+            for (const Example &example : examples) {
+                const std::string problem =
+                    check_example(example, shell, allowance, pace, answers, edits, update);
+                report.check(::testing::AssertionResult(problem.empty()) << problem,
+                             example.where() + ", " + way + ": $ " + example.command);
+            }
+            if (!examples.empty())
+                report.check(::testing::AssertionResult(answers.empty())
+                                 << "the document records answers that no command read: "
+                                 << in_quotes(answers.empty() ? "" : answers.front()),
+                             examples.back().where() + ", " + way);
+        }
+    }
+    return all;
 }
 
 // A test's own scratch folder, removed with all it holds when the test ends,
@@ -381,18 +594,6 @@ Shell programs_shell(const Scratch &scratch) {
 
 bool is_module_page(const std::string &page) {
     return page.ends_with(".3");
-}
-
-// How the examples' programs run: as built, and paced, stopped for a while
-// after every line end they print, which gives a screen that is read too
-// early, or an answer typed before the program waits, the unluckiest timing
-// in every run. The cross builds' emulator cannot trace a program, so that
-// they run the programs as built alone.
-std::vector<std::pair<std::string, TerminalOptions>> paces() {
-    std::vector<std::pair<std::string, TerminalOptions>> ways = {{"as built", {}}};
-    if (pacing_available())
-        ways.push_back({"paced", {.pause_at_line_ends = 30ms}});
-    return ways;
 }
 
 // The README's code blocks that show no program's output, and what tries them.
@@ -417,7 +618,10 @@ constexpr std::pair<std::string_view, std::string_view> guide_other_blocks[] = {
     {"ctest --test-dir build/test ", "Documents.GuideSelectsTestsThatThereAre"},
     {"cmake --build build/test", "none: it builds the tree that runs this test"},
     {"cmake --workflow --preset ", ".ci/run, which runs each preset's workflow"},
-    {"sudo bash .ci/run", "none: CI, which installs packages and makes a Debian root"},
+    {"bash .ci/run", "none: CI, which installs packages and makes a Debian root"},
+    {"text ask_month ", "Documents.GuideExamplesComeOutAsShown, in calendar/monthlen.dialogue"},
+    {"cmake --build build/test --target ", "none: targets of the build that runs this test"},
+    {"git grep ", "none: it searches the reader's own change"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"find_package(rectang ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"export PKG_CONFIG_PATH=PREFIX/", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
@@ -425,118 +629,223 @@ constexpr std::pair<std::string_view, std::string_view> guide_other_blocks[] = {
     {"Machine: ", "none: what bench/run printed on one machine, which no test can repeat"},
 };
 
-// Runs every example of a Markdown document in `shell`; each of its other
-// blocks must be one that `others` names a test for, or one that no test can
-// run. Gives the commands of the examples.
+// Runs every example of a Markdown document in `shell`, and brings the
+// document up to date in an update; each of its other blocks must be one
+// that `others` names a test for, or one that no test can run. Gives the
+// commands of the examples.
 std::vector<std::string>
 examples_come_out_as_shown(const std::string &document, const Shell &shell,
                            std::span<const std::pair<std::string_view, std::string_view>> others) {
-    std::vector<std::string> commands;
+    std::vector<Block> blocks;
     for (const Block &block : markdown_blocks(document)) {
-        const std::vector<Example> examples = examples_in(block);
+        const bool shows_commands = !examples_in(block).empty();
         // The module's examples build a program: see ModuleExamplesBuildAndAnswerAsShown.
-        if (block.section == module_section && !examples.empty())
+        if (block.section == module_section && shows_commands)
             continue;
-        for (const Example &example : examples) {
-            commands.push_back(example.command);
-            for (const auto &[way, pace] : paces())
-                EXPECT_EQ(check_example(example, shell, {}, pace), "")
-                    << example.where << ", " << way << ": $ " << example.command;
+        if (shows_commands) {
+            blocks.push_back(block);
+            continue;
         }
-        if (!examples.empty())
-            continue;
         bool tried = false;
         for (const auto &[start, by] : others)
             tried = tried || block.lines[0].starts_with(start);
-        EXPECT_TRUE(tried) << document << ":" << block.line
+        EXPECT_TRUE(tried) << document << ":" << block.numbers[0]
                            << " shows what no test tries: " << block.lines[0];
     }
+    Edits edits;
+    std::vector<std::string> commands;
+    {
+        CaseReport report;
+        for (const Example &example : check_blocks(blocks, shell, {}, report, edits))
+            commands.push_back(example.command);
+    }
+    apply(edits);
     return commands;
 }
 
 TEST(Documents, ManualPageExamplesComeOutAsShown) {
     const Scratch scratch;
     const Shell shell = programs_shell(scratch);
-    for (const std::string &page : split(DEMOS_MANPAGES)) {
-        if (is_module_page(page))
-            continue;
-        const std::string name = fs::path(page).stem().string();
-        bool shows_its_program = false, works_an_example = false;
-        for (const Block &block : manual_examples(page)) {
-            // A block that shows no command would pass unseen.
-            EXPECT_FALSE(examples_in(block).empty())
-                << page << ":" << block.line << ": an example that begins with no command";
-            works_an_example = works_an_example || block.section == "NOTES";
-            for (const Example &example : examples_in(block)) {
-                shows_its_program = shows_its_program || example.command.starts_with(name);
-                for (const auto &[way, pace] : paces())
-                    EXPECT_EQ(check_example(example, shell, {.trailing_blanks = true}, pace), "")
-                        << example.where << ", " << way << ": $ " << example.command;
+    Edits edits;
+    {
+        CaseReport report;
+        for (const std::string &page : split(DEMOS_MANPAGES)) {
+            if (is_module_page(page))
+                continue;
+            const std::string name = fs::path(page).stem().string();
+            const std::vector<Block> blocks = manual_examples(page);
+            bool works_an_example = false;
+            for (const Block &block : blocks) {
+                // A block that shows no command would pass unseen.
+                EXPECT_FALSE(examples_in(block).empty())
+                    << page << ":" << block.numbers.at(0) - 1
+                    << ": an example that begins with no command";
+                works_an_example = works_an_example || block.section == "NOTES";
             }
+            bool shows_its_program = false;
+            for (const Example &example :
+                 check_blocks(blocks, shell, {.trailing_blanks = true}, report, edits))
+                shows_its_program = shows_its_program || example.command.starts_with(name);
+            EXPECT_TRUE(shows_its_program) << page << " has no example of " << name;
+            EXPECT_TRUE(works_an_example)
+                << page << " has no NOTES that work an example of how " << name << " works";
         }
-        EXPECT_TRUE(shows_its_program) << page << " has no example of " << name;
-        EXPECT_TRUE(works_an_example)
-            << page << " has no NOTES that work an example of how " << name << " works";
     }
+    apply(edits);
+}
+
+// A fixture that asks as the programs ask, for the test of the test: two
+// questions, then what it makes of the answers, the first line with a blank
+// at its end, which a page cannot show.
+const std::string asker = "#!/bin/sh\n"
+                          "printf 'Enter first :'; read a\n"
+                          "printf 'Enter second :'; read b\n"
+                          "echo \"Sum: $((a + b)) \"\n"
+                          "echo \"Prod-uct: $((a * b))\"\n"
+                          "echo \"Gr\xc3\xb6\xc3\x9f"
+                          "e: $a\"\n";
+
+// The folder of a test's fixtures, with the asker in it.
+fs::path fixtures(const Scratch &scratch) {
+    const fs::path dir = scratch.path / "fixtures";
+    fs::create_directories(dir);
+    std::ofstream(dir / "asker") << asker;
+    fs::permissions(dir / "asker", fs::perms::owner_all);
+    return dir;
+}
+
+// The problem of one example as a block of its own, or "" where it comes out
+// as shown.
+std::string problem_of(const Example &example, const std::vector<std::string> &typed,
+                       const Shell &shell, Allowance allowance, const TerminalOptions &pace) {
+    std::deque<std::string> answers(typed.begin(), typed.end());
+    Edits none;
+    std::string problem = check_example(example, shell, allowance, pace, answers, none, false);
+    if (problem.empty() && !answers.empty())
+        problem = "the document records answers that no command read";
+    return problem;
 }
 
 // The comparison is exact where the document can show a byte: the test of
-// the documents must fail at a changed output line, answer or result, and
-// at an answer where the program does not wait for one, however the machine
-// schedules the program and the test.
+// the documents must fail at a changed output line, answer or result, at an
+// answer typed where the program does not wait for one, and at answers that
+// the document does not record as the program reads them, however the
+// machine schedules the program and the test.
 TEST(Documents, AChangedByteFailsTheComparison) {
     const Scratch scratch;
-    const Shell shell = programs_shell(scratch);
-    const std::vector<std::string> lines = {"Enter Monat :2", "Enter Jahr :2024",
-                                            "Monat: 2, Jahr: 2024", "2024 ist ein Schaltjahr",
-                                            "Der Monat 02-2024 hat 29 Tage."};
+    const Shell shell{"", {}, fixtures(scratch).string()};
+    const std::vector<std::string> lines = {"Enter first :2", "Enter second :3", "Sum: 5",
+                                            "Prod-uct: 6",
+                                            "Gr\xc3\xb6\xc3\x9f"
+                                            "e: 2"};
+    const std::vector<std::string> typed = {"2", "3"};
     const Allowance page{.trailing_blanks = true};
     const auto changed = [&](std::size_t line, const std::string &text) {
         std::vector<std::string> screen = lines;
         screen[line] = text;
         return screen;
     };
-    // The page line after "..." is one that the program prints just before:
-    // taken for an answer, it is typed after the program's last line.
+    // The page line after "..." is one that the fixture prints just before.
     std::vector<std::string> nothing_left_out = lines;
     nothing_left_out.insert(nothing_left_out.begin() + 3, "...");
-    // The year typed before the program asks for it, and Enter at its question.
-    const std::vector<std::string> typed_early = {"Enter Monat :2",
-                                                  "2024",
-                                                  "Enter Jahr :",
-                                                  "Monat: 2, Jahr: 2024",
-                                                  "2024 ist ein Schaltjahr",
-                                                  "Der Monat 02-2024 hat 29 Tage."};
+    // The second answer shown before the fixture asks for it.
+    const std::vector<std::string> typed_early = {"Enter first :2",
+                                                  "3",
+                                                  "Enter second :",
+                                                  "Sum: 5",
+                                                  "Prod-uct: 6",
+                                                  "Gr\xc3\xb6\xc3\x9f"
+                                                  "e: 2"};
     const struct {
         std::vector<std::string> screen;
+        std::vector<std::string> typed;
         Allowance allowance;
+        std::string problem; // how the report begins
     } changes[] = {
-        {changed(0, "Enter Monat :3"), page},                 // an answer
-        {changed(1, "Enter Jahr :2023"), page},               // the other one
-        {changed(1, "Enter Jahr: 2024"), page},               // a prompt
-        {changed(3, "2024 ist kein Schaltjahr"), page},       // an output line
-        {changed(4, "Der Monat 02-2024 hat 28 Tage."), page}, // a result
-        {changed(2, "Monat: 2, Jahr: 202"), page},            // the allowance takes blanks only,
-        {lines, {}},                                          // and only where a page hides them
-        {nothing_left_out, page},                             // a line left out must be there
-        {typed_early, page},                                  // an answer where none is read
+        {changed(0, "Enter first :4"), typed, page, "line 1 of the example differs"},
+        {lines, {"4", "3"}, page, "line 1 of the example differs"},
+        {changed(1, "Enter second: 3"), typed, page, "line 2 of the example differs"},
+        {changed(3, "Prod-uct: 7"), typed, page, "line 4 of the example differs"},
+        // The allowance takes blanks only, and only where a page hides them.
+        {changed(2, "Sum: "), typed, page, "line 3 of the example differs"},
+        {lines, typed, {}, "line 3 of the example differs"},
+        {nothing_left_out, typed, page, "line 4 of the example, \"...\", is not on the screen"},
+        {typed_early, typed, page, "line 2 of the example differs"},
+        {lines, {"2"}, page, "the command waits for an answer that the document does not record"},
+        {lines, {"2", "3", "4"}, page, "the document records answers that no command read"},
     };
-    for (const auto &[way, pace] : paces()) {
-        EXPECT_EQ(check_example({"as printed", "monthlen", lines}, shell, page, pace), "") << way;
-        for (const auto &change : changes)
-            EXPECT_NE(check_example({"changed", "monthlen", change.screen}, shell, change.allowance,
-                                    pace),
-                      "")
-                << way << ":\n"
-                << joined(change.screen);
-        // A command that reads nothing is reported by what it printed, not
-        // as one that did not wait for an answer.
-        const std::string reason =
-            check_example({"changed", "pow2", {"640000000 is a power of 2"}}, shell, page, pace);
-        EXPECT_TRUE(reason.starts_with(
-            "the screen shows\n640000000 is not a power of 2\ninstead of\n640000000 is a power"))
-            << way << ": " << reason;
+    for (const auto &[way, pace] : paces(false)) {
+        EXPECT_EQ(problem_of({"fixture", 1, "./asker", lines}, typed, shell, page, pace), "")
+            << way;
+        for (const auto &change : changes) {
+            const std::string problem = problem_of({"fixture", 1, "./asker", change.screen},
+                                                   change.typed, shell, change.allowance, pace);
+            EXPECT_TRUE(problem.starts_with(change.problem))
+                << way << ", " << in_quotes(joined(change.screen), 200) << ": " << problem;
+        }
+        // A command that reads nothing is reported by what it printed.
+        const std::string problem = problem_of(
+            {"fixture", 1, "echo '42 is the answer'", {"42 is an answer"}}, {}, shell, page, pace);
+        EXPECT_TRUE(problem.starts_with("line 1 of the example differs\n"
+                                        "  document: \"42 is an answer\"\n"
+                                        "  screen:   \"42 is the answer\""))
+            << way << ": " << problem;
     }
+}
+
+// The update rewrites the output lines that changed and nothing else: not
+// the commands, the typed answers, the prose, the lines that "..." leaves
+// out, nor the escapes of a page's lines that stay; the documents then pass.
+TEST(Documents, AnUpdateRewritesOnlyTheChangedOutput) {
+    const Scratch scratch;
+    const Shell shell{"", {}, fixtures(scratch).string()};
+    const fs::path markdown = scratch.path / "fixture.md", page = scratch.path / "fixture.1";
+    const std::string prose = "# A fixture\n\nIts sum was 4, and a line more: see below.\n\n";
+    std::ofstream(markdown) << prose
+                            << "<!-- typed: \"2\" \"3\" -->\n\n"
+                               "    $ ./asker\n"
+                               "    Enter first :2\n"
+                               "    Enter second :3\n"
+                               "    Sum: 4 \n"
+                               "    ...\n\n"
+                               "The end.\n";
+    const std::string page_head = ".TH FIXTURE 1\n.SH EXAMPLES\nIts sum was 4.\n.PP\n";
+    std::ofstream(page) << page_head
+                        << ".\\\" typed: \"2\" \"3\"\n"
+                           ".EX\n"
+                           "$ ./asker\n"
+                           "Enter first :2\n"
+                           "Enter second :3\n"
+                           "Sum: 4\n"
+                           "Prod\\-uct: 5\n"
+                           "Gr\\[:o]\\[ss]e: 2\n"
+                           ".EE\n";
+    for (const bool update : {true, false}) {
+        Edits edits;
+        {
+            CaseReport report;
+            check_blocks(markdown_blocks(markdown), shell, {}, report, edits, update);
+            check_blocks(manual_examples(page), shell, {.trailing_blanks = true}, report, edits,
+                         update);
+        }
+        apply(edits);
+    }
+    EXPECT_EQ(read_file(markdown), prose + "<!-- typed: \"2\" \"3\" -->\n\n"
+                                           "    $ ./asker\n"
+                                           "    Enter first :2\n"
+                                           "    Enter second :3\n"
+                                           "    Sum: 5 \n"
+                                           "    ...\n\n"
+                                           "The end.\n");
+    EXPECT_EQ(read_file(page), page_head + ".\\\" typed: \"2\" \"3\"\n"
+                                           ".EX\n"
+                                           "$ ./asker\n"
+                                           "Enter first :2\n"
+                                           "Enter second :3\n"
+                                           "Sum: 5\n"
+                                           "Prod\\-uct: 6\n"
+                                           "Gr\\[:o]\\[ss]e: 2\n"
+                                           ".EE\n");
 }
 
 // The packages that the README has a new user install are this system's
@@ -623,6 +932,24 @@ TEST(Documents, ReadmeExamplesComeOutAsShown) {
 // by hand.
 TEST(Documents, GuideExamplesComeOutAsShown) {
     const Scratch scratch;
+    // Each part of the guide's excerpt of a dialogue, up to a blank line,
+    // stands in the file as the guide shows it.
+    const std::string dialogue = read_file(DEMOS_SOURCE_DIR "/calendar/monthlen.dialogue");
+    for (const Block &block : markdown_blocks(guide)) {
+        if (!block.lines[0].starts_with("text ask_month "))
+            continue;
+        std::vector<std::string> part;
+        for (std::size_t i = 0; i <= block.lines.size(); ++i) {
+            if (i < block.lines.size() && !block.lines[i].empty()) {
+                part.push_back(block.lines[i]);
+                continue;
+            }
+            EXPECT_NE(dialogue.find(joined(part)), std::string::npos)
+                << guide << ":" << block.numbers[0] << ": " << in_quotes(joined(part))
+                << " is not in calendar/monthlen.dialogue";
+            part.clear();
+        }
+    }
     examples_come_out_as_shown(guide, {"", {}, source_top(scratch).string()}, guide_other_blocks);
 }
 
@@ -709,15 +1036,22 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     ASSERT_FALSE(placing) << "nothing was installed under " << prefix << ": " << placing.message();
     const std::string pkg_config_path = "PKG_CONFIG_PATH=" + (prefix / lib / "pkgconfig").string();
 
+    Edits edits;
+    CaseReport report;
     for (const std::string &page : split(DEMOS_MANPAGES)) {
         if (!is_module_page(page))
             continue;
         const Shell shell{"", {pkg_config_path}, fresh_folder(scratch, "page").string()};
-        for (const Block &block : manual_examples(page))
-            for (const Example &example : examples_in(block))
-                EXPECT_EQ(check_example(example, shell, {.trailing_blanks = true}, {}), "")
-                    << example.where << ": $ " << example.command;
+        check_blocks(manual_examples(page), shell, {.trailing_blanks = true}, report, edits);
     }
+    // The README's program runs once built, and reads nothing.
+    const auto check = [&](const Example &example, const fs::path &dir, const std::string &what) {
+        std::deque<std::string> none;
+        const std::string problem =
+            check_example(example, {"", {}, dir.string()}, {}, {}, none, edits, updating());
+        report.check(::testing::AssertionResult(problem.empty()) << problem,
+                     what + example.where() + ": $ " + example.command);
+    };
 
     // The README's program, shown by cat, is written into the folder that
     // stands for the top of the source tree, where its commands name the
@@ -732,8 +1066,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
         blocks.push_back(block);
         for (const Example &example : examples_in(block)) {
             if (example.command.starts_with("cat "))
-                EXPECT_EQ(check_example(example, {"", {}, top.string()}, {}, {}), "")
-                    << example.where << ": $ " << example.command;
+                check(example, top, "");
             else
                 answers.push_back(example);
         }
@@ -750,8 +1083,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
         const RunResult built = in_shell(dir, script);
         ASSERT_EQ(built.status, 0) << what << ": " << describe(built) << built.out;
         for (const Example &example : answers)
-            EXPECT_EQ(check_example(example, {"", {}, dir.string()}, {}, {}), "")
-                << what << ", then " << example.where << ": $ " << example.command;
+            check(example, dir, what + ", then ");
     };
 
     // The bare object and the static library need what instruments them.
@@ -762,7 +1094,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
 #endif
     for (const Block &block : blocks) {
         const std::string &first = block.lines[0];
-        const std::string where = block.file + ":" + std::to_string(block.line);
+        const std::string where = block.file + ":" + std::to_string(block.numbers[0]);
         if (first.starts_with("#include <rectang.h>")) {
             const fs::path dir = fresh_folder(scratch, "prototype");
             std::ofstream(dir / "prototype.c")
@@ -803,6 +1135,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
             expect_built(fresh_folder(scratch, "pkg-config"), script, where);
         }
     }
+    apply(edits);
 }
 
 } // namespace
