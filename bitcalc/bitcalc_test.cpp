@@ -127,7 +127,7 @@ TEST(Bitcalc, ConvertsOperandsAndEvaluates) {
     for (const Case &c : cases)
         report.check(
             ran_as(run_with_input("bitcalc", c.input + "\nq\n"), pass(c.shown) + text("goodbye")),
-            quoted(c.input));
+            in_quotes(c.input));
 }
 
 TEST(Bitcalc, BytesBeyondTextKeepTheBuffersIntact) {
@@ -146,7 +146,7 @@ TEST(Bitcalc, BytesBeyondTextKeepTheBuffersIntact) {
     for (const Case &c : cases)
         report.check(
             ran_as(run_with_input("bitcalc", c.input + "\nq\n"), pass(c.shown) + text("goodbye")),
-            quoted(c.input));
+            in_quotes(c.input));
 }
 
 // A pass that ends before it has all three items reuses what the previous
@@ -179,7 +179,7 @@ TEST(Bitcalc, CarriesItemsOverBetweenPasses) {
     };
     CaseReport report;
     for (const auto &c : cases)
-        report.check(ran_as(run_with_input("bitcalc", c.input), c.out), quoted(c.input));
+        report.check(ran_as(run_with_input("bitcalc", c.input), c.out), in_quotes(c.input));
 }
 
 TEST(Bitcalc, RunsThousandsOfPassesInOnePipe) {
@@ -199,8 +199,8 @@ TEST(Bitcalc, StaysSoundOnHostileInput) {
         const std::string input = hostile_input(random, words);
         RunResult r = run_with_input("bitcalc", input);
         expect_clean_end(r, 0, input);
-        EXPECT_TRUE(r.out.starts_with(text("prompt"))) << quoted(r.out);
-        EXPECT_TRUE(r.out.ends_with(text("question") + text("goodbye"))) << quoted(r.out);
+        EXPECT_TRUE(r.out.starts_with(text("prompt"))) << in_quotes(r.out);
+        EXPECT_TRUE(r.out.ends_with(text("question") + text("goodbye"))) << in_quotes(r.out);
     });
 }
 

@@ -79,7 +79,7 @@ TEST(Daycalc, AcceptedDatesPrintTraceAndWeekday) {
     };
     CaseReport report;
     for (const AcceptedCase &c : cases)
-        report.check(ran_as(daycalc(c.args), c.output), quoted(c.args[0]));
+        report.check(ran_as(daycalc(c.args), c.output), in_quotes(c.args[0]));
 }
 
 TEST(Daycalc, RejectedDatesPrintOnlyFehler) {
@@ -126,7 +126,7 @@ TEST(Daycalc, RejectedDatesPrintOnlyFehler) {
     CaseReport report;
     for (const auto &args : cases)
         report.check(ran_as(daycalc(args), rejected, 1),
-                     args.empty() ? "(no argument)" : quoted(args[0]));
+                     args.empty() ? "(no argument)" : in_quotes(args[0]));
 }
 
 // Every date of the Gregorian calendar in years 1 to 9999 gets its weekday
@@ -221,7 +221,7 @@ TEST(Monthlen, AnswersBoundsAndBadInput) {
     for (const MonthlenCase &c : cases)
         report.check(
             ran_as(run_with_input("monthlen", c.input), monthlen_output(c.month, c.year, c.days)),
-            quoted(c.input));
+            in_quotes(c.input));
 }
 
 // Both programs against the independent calendar, and so against each other:
@@ -285,7 +285,7 @@ TEST(Monthlen, CtrlDAtTheTerminalEndsTheInput) {
         const int status = term.finish();
         report.check(status == 0 ? same_output(c.screen, without_cr(term.screen()))
                                  : ::testing::AssertionFailure() << "ended with " << status,
-                     quoted(c.typed[0]));
+                     in_quotes(c.typed[0]));
     }
 }
 
@@ -298,7 +298,7 @@ TEST(Monthlen, StaysSoundOnHostileInput) {
         const std::string input = hostile_input(random, {"2", "12", "1600", "2024", "9999"});
         RunResult r = run_with_input("monthlen", input);
         expect_clean_end(r, 0, input);
-        EXPECT_TRUE(r.out.starts_with(start)) << quoted(r.out);
+        EXPECT_TRUE(r.out.starts_with(start)) << in_quotes(r.out);
     });
 }
 
@@ -314,11 +314,11 @@ TEST(Daycalc, StaysSoundOnHostileArguments) {
         RunResult r = daycalc({arg});
         expect_clean_end(r, r.status == 1 ? 1 : 0, arg);
         if (r.status == 1)
-            EXPECT_EQ(r.out, dialogue("daycalc").text("rejected")) << quoted(arg);
+            EXPECT_EQ(r.out, dialogue("daycalc").text("rejected")) << in_quotes(arg);
         else
             EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string &n) {
                 return r.out.ends_with(" " + n + "\n");
-            })) << quoted(r.out);
+            })) << in_quotes(r.out);
     });
 }
 

@@ -133,7 +133,7 @@ TEST(Convtable, BothProgramsPrintTheSameTable) {
     for (const Case &c : cases) {
         const RunResult plain = run_with_input("convtable", c.input);
         const RunResult counted = run_with_input("convtable_n", c.input);
-        const std::string name = quoted(c.input);
+        const std::string name = in_quotes(c.input);
         if (!c.rows.empty())
             report.check(ran_as(plain, prompt() + c.rows), "convtable, " + name);
         else
@@ -186,7 +186,7 @@ TEST(Convtable, LeavesTheRestOfAFileUnread) {
                 result.status == 0
                     ? same_output(end, out.substr(out.size() - std::min(out.size(), end.size())))
                     : ::testing::AssertionFailure() << describe(result),
-                std::string(name) + ", " + quoted(c.input));
+                std::string(name) + ", " + in_quotes(c.input));
         }
     }
     std::remove(path.c_str());
@@ -201,7 +201,7 @@ TEST(Convtable, StaysSoundOnHostileInput) {
         expect_clean_end(plain, 0, input);
         expect_clean_end(counted, 0, input);
         EXPECT_TRUE(same_output(plain.out, counted.out));
-        EXPECT_TRUE(plain.out.ends_with(" BTC \n")) << quoted(plain.out);
+        EXPECT_TRUE(plain.out.ends_with(" BTC \n")) << in_quotes(plain.out);
     });
 }
 

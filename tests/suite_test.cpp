@@ -484,7 +484,7 @@ TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
         }
         if (!session.wait_until_reading())
             return ::testing::AssertionFailure()
-                   << "does not wait for " << quoted(step.text) << ":\n"
+                   << "does not wait for " << in_quotes(step.text) << ":\n"
                    << same_output(shown, screen()).message();
         // What it printed before it waits is all on its way.
         if (terminal)
@@ -492,8 +492,9 @@ TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
         else
             session.drain();
         if (screen() != shown)
-            return ::testing::AssertionFailure() << "waits for " << quoted(step.text) << " where "
-                                                 << same_output(shown, screen()).message();
+            return ::testing::AssertionFailure()
+                   << "waits for " << in_quotes(step.text) << " where "
+                   << same_output(shown, screen()).message();
         session.type(step.text);
         if (terminal)
             shown += step.text;
@@ -521,7 +522,7 @@ TEST(Suite, EveryDialogueRunsAsWritten) {
             Piped piped(name, options);
             report.check(runs_as_written(piped, r, false), which + ", through pipes");
             report.check(::testing::AssertionResult(piped.errors().empty())
-                             << "standard error: " << quoted(piped.errors()),
+                             << "standard error: " << in_quotes(piped.errors()),
                          which + ", through pipes");
             Terminal term(name, r.args);
             report.check(runs_as_written(term, r, true), which + ", on a terminal");
@@ -551,13 +552,13 @@ TEST(Suite, APassShowsItsResultBeforeTheRestOfItsLine) {
                                                               {bitcalc.text("question"), "q\n"}}) {
             const bool waits = session.wait_until_reading();
             session.drain();
-            ASSERT_TRUE(waits) << c.name << " does not wait for " << quoted(answer);
+            ASSERT_TRUE(waits) << c.name << " does not wait for " << in_quotes(answer);
             ASSERT_TRUE(session.screen().ends_with(shown))
-                << c.name << " waits for " << quoted(answer) << " after "
-                << quoted(
+                << c.name << " waits for " << in_quotes(answer) << " after "
+                << in_quotes(
                        session.screen().substr(session.screen().size() -
                                                std::min<std::size_t>(session.screen().size(), 60)))
-                << ", not after " << quoted(shown);
+                << ", not after " << in_quotes(shown);
             session.type(answer);
             typed += answer;
         }
@@ -738,7 +739,7 @@ TEST(Suite, ReadsATypedLineWhole) {
     const std::string screen = without_cr(term.screen());
     EXPECT_TRUE(screen.ends_with(fill(convtable.text("row"), 1000, 1000 / 30000.0) +
                                  "next: [the line after it]\n"))
-        << quoted(screen.substr(screen.size() - std::min<std::size_t>(screen.size(), 100)), 100);
+        << in_quotes(screen.substr(screen.size() - std::min<std::size_t>(screen.size(), 100)), 100);
 }
 
 // The manual pages render without a single complaint from either formatter.

@@ -94,17 +94,17 @@ std::string indented(const std::string &report) {
                << (got.timed_out    ? std::string("timed out")
                    : got.overflowed ? std::string("printed more than the limit")
                                     : "killed by signal " + std::to_string(got.signal))
-               << (got.err.empty() ? "" : "; standard error: " + quoted(got.err));
+               << (got.err.empty() ? "" : "; standard error: " + in_quotes(got.err));
     if (got.status != status)
         return ::testing::AssertionFailure()
                << "exited with status " << got.status << ", not " << status
-               << (got.err.empty() ? "" : "; standard error: " + quoted(got.err));
+               << (got.err.empty() ? "" : "; standard error: " + in_quotes(got.err));
     if (!got.err.empty())
-        return ::testing::AssertionFailure() << "wrote on standard error: " << quoted(got.err);
+        return ::testing::AssertionFailure() << "wrote on standard error: " << in_quotes(got.err);
     return same_output(out, got.out);
 }
 
-std::string quoted(const std::string &text, std::size_t most) {
+std::string in_quotes(const std::string &text, std::size_t most) {
     std::string shown = "\"";
     for (std::size_t i = 0; i < std::min(text.size(), most); ++i)
         shown += written_out(text[i]);

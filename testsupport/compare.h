@@ -24,7 +24,7 @@ namespace testsupport {
 
 // `text` quoted on one line, its control characters written out, and cut
 // after `most` bytes: for naming a case by its input.
-std::string quoted(const std::string &text, std::size_t most = 60);
+std::string in_quotes(const std::string &text, std::size_t most = 60);
 
 // Gathers the cases of a table that fail, and reports them once it goes out
 // of scope: the first few in full, then how many more failed. A change to a
