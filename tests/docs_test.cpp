@@ -445,7 +445,8 @@ void apply(const Edits &edits) {
             ++changed;
         }
         std::ofstream(file, std::ios::binary) << joined(lines);
-        std::printf("%s: %zu examples brought up to date\n", file.c_str(), changed);
+        std::printf("%s: %zu %s brought up to date\n", file.c_str(), changed,
+                    changed == 1 ? "example" : "examples");
     }
 }
 
