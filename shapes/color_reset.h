@@ -1,15 +1,15 @@
-// A terminal's colours put back when a signal ends or stops shapes: cut off
-// between a colour and its reset, a figure would leave the terminal, and the
-// shell's prompt after it, in that colour, or in an escape sequence cut in
-// half. A handler may only make async-signal-safe calls, and keeps no state
-// but what the kernel keeps for it.
+// These handlers put a terminal's colours back when a signal ends or stops
+// shapes. Cut off between a colour and its reset, a figure would leave the
+// terminal, and the shell's prompt after it, in that colour, or in an escape
+// sequence cut in half. A handler may only make async-signal-safe calls, and
+// keeps no state but what the kernel keeps for it.
 #pragma once
 
 #include <cerrno>
 #include <signal.h>
 #include <unistd.h>
 
-// The signals that end a program at a terminal, and the one that stops it.
+// These signals end a program at a terminal; the last one stops it.
 constexpr int resetting_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
 inline void handle_with_reset(int signal_number);
@@ -24,7 +24,7 @@ inline void reset_color(int signal_number) {
     if (write(STDOUT_FILENO, reset, sizeof reset - 1) < 0) {
         // A terminal that is gone keeps no colour.
     }
-    struct sigaction fate {};
+    struct sigaction fate = {};
     fate.sa_handler = SIG_DFL;
     sigaction(signal_number, &fate, nullptr);
     sigset_t just_this;
@@ -36,13 +36,13 @@ inline void reset_color(int signal_number) {
     errno = saved_errno;
 }
 
-// SA_RESTART: after a stop and its SIGCONT, a read that waited at a prompt
-// waits again instead of failing. The handlers block each other: a signal
-// that comes while one runs is held back until that one is done (after a
-// stop, until the continue has put its handler back) instead of cutting
-// into it.
+// Installs the handler for one signal. With SA_RESTART, a read that waited at
+// a prompt waits again after a stop and its SIGCONT, instead of failing. The
+// handlers block each other: a signal that comes while one runs is held back
+// until that one is done (after a stop, until the continue has put its
+// handler back) instead of cutting into it.
 inline void handle_with_reset(int signal_number) {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = reset_color;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
@@ -51,13 +51,14 @@ inline void handle_with_reset(int signal_number) {
     sigaction(signal_number, &action, nullptr);
 }
 
-// Only where standard output is a terminal: anywhere else the program adds
-// no byte. A signal that the program's parent left ignored (nohup) stays so.
+// Installs the handlers only where standard output is a terminal: anywhere
+// else the program adds no byte. A signal that the program's parent left
+// ignored (as nohup does) stays ignored.
 inline void reset_color_on_signals() {
     if (isatty(STDOUT_FILENO) != 1)
         return;
     for (int signal_number : resetting_signals) {
-        struct sigaction inherited {};
+        struct sigaction inherited = {};
         if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
             handle_with_reset(signal_number);
     }

@@ -126,8 +126,7 @@ TEST(Terminal, RunsAProgramAsAJobOfAShell) {
 TEST(Procfs, TellsTheSignalsThatAProcessBlocksAndCatches) {
     if (emulated())
         GTEST_SKIP() << "/proc shows the emulator's signals, not the test's";
-    struct sigaction handler {
-    }, before{};
+    struct sigaction handler = {}, before = {};
     handler.sa_handler = [](int) {};
     sigset_t blocked, mask_before;
     sigemptyset(&blocked);
