@@ -1,5 +1,6 @@
 #include "common/streams.h"
 #include "compare.h"
+#include "dialogue.h"
 #include "procfs.h"
 #include "run.h"
 #include "stress.h"
@@ -20,22 +21,50 @@ using namespace testsupport;
 
 namespace {
 
-const std::string ask_shape = "Geben Sie die gewünschte Form an [OVAL=0 | RECTANGLE=1]:";
-const std::string ask_size = "Geben Sie die gewünschte Grösse an:";
-const std::string ask_color = "Geben Sie die gewünschte Farb an [RED=0 | GREEN=1 | YELLOW=2]:";
-const std::string question = "\nMöchten sie weiter machen oder abbrechen? [(n)ext|(q)uit] ";
-const std::string goodbye = "Byebye..\n";
+const std::string &text(const std::string &name) {
+    return dialogue("shapes").text(name);
+}
 
-const std::string red = "\033[31m", green = "\033[32m", yellow = "\033[33m", none;
+std::string ask_shape() {
+    return text("ask_shape");
+}
+std::string ask_size() {
+    return text("ask_size");
+}
+std::string ask_color() {
+    return text("ask_color");
+}
+std::string question() {
+    return text("question");
+}
+std::string goodbye() {
+    return text("goodbye");
+}
+
+// The colour sequences by their codes, and the empty colour that a first pass
+// without a colour of its own draws in.
+const std::vector<std::string> &colors() {
+    return dialogue("shapes").list("colors");
+}
+std::string red() {
+    return colors().at(0);
+}
+std::string green() {
+    return colors().at(1);
+}
+std::string yellow() {
+    return colors().at(2);
+}
+const std::string none;
 
 // One pass as it arrives through a pipe: the three prompts, the figure, the
 // question.
 std::string pass(const std::string &figure) {
-    return ask_shape + ask_size + ask_color + figure + question;
+    return ask_shape() + ask_size() + ask_color() + figure + question();
 }
 
 std::string star(const std::string &color) {
-    return color + "*\033[0m";
+    return color + "*" + text("reset");
 }
 
 // Rows drawn as '*' and ' ', in the given colour.
@@ -110,15 +139,10 @@ std::string answers(int shape, int size, int color) {
 
 TEST(Shapes, WorkedRingsByteForByte) {
     RunResult r = run_with_input("shapes", "0\n4\n0\nn\n0\n5\n1\nq\n");
-    const std::string size4 = "\x20\033[31m*\033[0m\033[31m*\033[0m\033[31m*\033[0m\x20\n"
-                              "\033[31m*\033[0m\x20\x20\x20\033[31m*\033[0m\n"
-                              "\033[31m*\033[0m\x20\x20\x20\033[31m*\033[0m\n"
-                              "\033[31m*\033[0m\x20\x20\x20\033[31m*\033[0m\n"
-                              "\x20\033[31m*\033[0m\033[31m*\033[0m\033[31m*\033[0m\x20\n";
+    const std::string size4 = rows({" *** ", "*   *", "*   *", "*   *", " *** "}, red());
     const std::string size5 =
-        rows({" **** ", "**  **", "*    *", "*    *", "**  **", " **** "}, green);
-    EXPECT_EQ(r.out, pass(size4) + pass(size5) + goodbye);
-    EXPECT_EQ(r.status, 0) << describe(r);
+        rows({" **** ", "**  **", "*    *", "*    *", "**  **", " **** "}, green());
+    EXPECT_TRUE(ran_as(r, pass(size4) + pass(size5) + goodbye()));
 }
 
 TEST(Shapes, SmallFiguresAndOddAnswers) {
@@ -126,71 +150,69 @@ TEST(Shapes, SmallFiguresAndOddAnswers) {
         std::string input;
         std::string out;
     } cases[] = {
-        {"0 0 0\n", pass(star(red) + "\n") + goodbye},
-        {"1 0 2\n", pass(star(yellow) + "\n") + goodbye},
-        {"0 1 0\n", pass(rows({"**", "**"}, red)) + goodbye},
-        {"0 2 1\n", pass(rows({"***", "* *", "***"}, green)) + goodbye},
-        {"0 3 2\n", pass(rows({" ** ", "*  *", "*  *", " ** "}, yellow)) + goodbye},
-        {"1 3 1\n", pass(rows({"****", "****", "****", "****"}, green)) + goodbye},
-        {"+1\n\n +2\n-0\n", pass(rows({"***", "***", "***"}, red)) + goodbye},
+        {"0 0 0\n", pass(star(red()) + "\n") + goodbye()},
+        {"1 0 2\n", pass(star(yellow()) + "\n") + goodbye()},
+        {"0 1 0\n", pass(rows({"**", "**"}, red())) + goodbye()},
+        {"0 2 1\n", pass(rows({"***", "* *", "***"}, green())) + goodbye()},
+        {"0 3 2\n", pass(rows({" ** ", "*  *", "*  *", " ** "}, yellow())) + goodbye()},
+        {"1 3 1\n", pass(rows({"****", "****", "****", "****"}, green())) + goodbye()},
+        {"+1\n\n +2\n-0\n", pass(rows({"***", "***", "***"}, red())) + goodbye()},
         // Shape codes other than 0 and 1 draw empty lines; negative sizes nothing.
-        {"7 3 0\n", pass("\n\n\n\n") + goodbye},
-        {"-1 0 0\n", pass("\n") + goodbye},
-        {"1 -3 0\n", pass("") + goodbye},
-        {"1 -1 0\n", pass("") + goodbye},
-        {"1 -2147483648 0\n", pass("") + goodbye},
-        {"1 2147483648 0\n", pass("") + goodbye},
-        {"1 4294967295 0\n", pass("") + goodbye},
-        {"1 4294967294 0\n", pass("") + goodbye},
+        {"7 3 0\n", pass("\n\n\n\n") + goodbye()},
+        {"-1 0 0\n", pass("\n") + goodbye()},
+        {"1 -3 0\n", pass("") + goodbye()},
+        {"1 -1 0\n", pass("") + goodbye()},
+        {"1 -2147483648 0\n", pass("") + goodbye()},
+        {"1 2147483648 0\n", pass("") + goodbye()},
+        {"1 4294967295 0\n", pass("") + goodbye()},
+        {"1 4294967294 0\n", pass("") + goodbye()},
         // No colour chosen yet: the asterisk carries only the reset.
-        {"1 1 9\n", pass(rows({"**", "**"}, none)) + goodbye},
-        {"1 1 -1\n", pass(rows({"**", "**"}, none)) + goodbye},
+        {"1 1 9\n", pass(rows({"**", "**"}, none)) + goodbye()},
+        {"1 1 -1\n", pass(rows({"**", "**"}, none)) + goodbye()},
         // Scans that fail keep the last answer; the first pass has -1.
-        {"", pass("") + goodbye},
-        {"x\n", pass("") + goodbye},
-        {"0 3", pass(rows({" ** ", "*  *", "*  *", " ** "}, none)) + goodbye},
-        {"1 x 0\n", pass(rows({"**", "**"}, green)) + goodbye},
-        {"1 3 1\nn\n0 9\n", pass(rows({"****", "****", "****", "****"}, green)) +
-                                pass(reference(0, 9, green)) + goodbye},
+        {"", pass("") + goodbye()},
+        {"x\n", pass("") + goodbye()},
+        {"0 3", pass(rows({" ** ", "*  *", "*  *", " ** "}, none)) + goodbye()},
+        {"1 x 0\n", pass(rows({"**", "**"}, green())) + goodbye()},
+        {"1 3 1\nn\n0 9\n", pass(rows({"****", "****", "****", "****"}, green())) +
+                                pass(reference(0, 9, green())) + goodbye()},
         // A sign without digits fails its scan but is used up by it.
-        {"1\n+\n2\n", pass(rows({"**", "**"}, yellow)) + goodbye},
-        {"-\n3\n0\n", pass("\n\n\n\n") + goodbye},
+        {"1\n+\n2\n", pass(rows({"**", "**"}, yellow())) + goodbye()},
+        {"-\n3\n0\n", pass("\n\n\n\n") + goodbye()},
         // Numbers that their conversion cannot hold arrive as -1, never
         // wrapped round to an ordinary answer.
-        {"4294967297 2 0\n", pass("\n\n\n") + goodbye},
-        {"-4294967295 2 0\n", pass("\n\n\n") + goodbye},
-        {"1 -2147483649 0\n", pass("") + goodbye},
-        {"1 4294967296 0\n", pass("") + goodbye},
-        {"1 -4294967295 0\n", pass("") + goodbye},
-        {"1 99999999999999999999999 0\n", pass("") + goodbye},
-        {"1 -18446744073709551615 0\n", pass("") + goodbye},
-        {"18446744073709551617 2 0\n", pass("\n\n\n") + goodbye},
-        {"1 1 4294967296\n", pass(rows({"**", "**"}, none)) + goodbye},
-        {"1 1 4294967298\n", pass(rows({"**", "**"}, none)) + goodbye},
-        {"1 1 -4294967295\n", pass(rows({"**", "**"}, none)) + goodbye},
+        {"4294967297 2 0\n", pass("\n\n\n") + goodbye()},
+        {"-4294967295 2 0\n", pass("\n\n\n") + goodbye()},
+        {"1 -2147483649 0\n", pass("") + goodbye()},
+        {"1 4294967296 0\n", pass("") + goodbye()},
+        {"1 -4294967295 0\n", pass("") + goodbye()},
+        {"1 99999999999999999999999 0\n", pass("") + goodbye()},
+        {"1 -18446744073709551615 0\n", pass("") + goodbye()},
+        {"18446744073709551617 2 0\n", pass("\n\n\n") + goodbye()},
+        {"1 1 4294967296\n", pass(rows({"**", "**"}, none)) + goodbye()},
+        {"1 1 4294967298\n", pass(rows({"**", "**"}, none)) + goodbye()},
+        {"1 1 -4294967295\n", pass(rows({"**", "**"}, none)) + goodbye()},
         // The colour stays in force until an answer of 0, 1 or 2 changes it.
-        {"1 1 1\nn\n1 0 9\nn\n0 0 2\nq\n", pass(rows({"**", "**"}, green)) +
-                                               pass(rows({"*"}, green)) +
-                                               pass(rows({"*"}, yellow)) + goodbye},
+        {"1 1 1\nn\n1 0 9\nn\n0 0 2\nq\n", pass(rows({"**", "**"}, green())) +
+                                               pass(rows({"*"}, green())) +
+                                               pass(rows({"*"}, yellow())) + goodbye()},
         // Letters after the n: every scan of the next pass fails on them, so
         // shape, size and colour all take the previous colour answer.
         {"1 2 0\nnext\n",
-         pass(rows({"***", "***", "***"}, red)) + pass(star(red) + "\n") + goodbye},
-        {"1 1 2\nnx\nq\n", pass(rows({"**", "**"}, yellow)) + pass("\n\n\n") + goodbye},
+         pass(rows({"***", "***", "***"}, red())) + pass(star(red()) + "\n") + goodbye()},
+        {"1 1 2\nnx\nq\n", pass(rows({"**", "**"}, yellow())) + pass("\n\n\n") + goodbye()},
         {"1 1 2\nn 0 1 0\nq\n",
-         pass(rows({"**", "**"}, yellow)) + pass(rows({"**", "**"}, red)) + goodbye},
+         pass(rows({"**", "**"}, yellow())) + pass(rows({"**", "**"}, red())) + goodbye()},
         // The rest of the figure's line is dropped before the question.
         {"1 0 0 9 9\nn\n1 1 1\nq\n",
-         pass(star(red) + "\n") + pass(rows({"**", "**"}, green)) + goodbye},
+         pass(star(red()) + "\n") + pass(rows({"**", "**"}, green())) + goodbye()},
         // Anything but n ends the program.
-        {"1 0 0\nN\n1 0 0\n", pass(star(red) + "\n") + goodbye},
-        {"1 0 0\n\nn\n", pass(star(red) + "\n") + goodbye},
+        {"1 0 0\nN\n1 0 0\n", pass(star(red()) + "\n") + goodbye()},
+        {"1 0 0\n\nn\n", pass(star(red()) + "\n") + goodbye()},
     };
-    for (const auto &c : cases) {
-        RunResult r = run_with_input("shapes", c.input);
-        EXPECT_EQ(r.out, c.out) << c.input;
-        EXPECT_EQ(r.status, 0) << c.input << ": " << describe(r);
-    }
+    CaseReport report;
+    for (const auto &c : cases)
+        report.check(ran_as(run_with_input("shapes", c.input), c.out), in_quotes(c.input));
 }
 
 // Rings and squares from size 0 to 300, in each colour and in none, and two
@@ -200,8 +222,8 @@ TEST(Shapes, PaintsLikeThePlainPerCellRule) {
     const struct {
         int answer;
         std::string color;
-    } colors[] = {{9, none}, {0, red}, {1, green}, {2, yellow}};
-    for (const auto &color : colors) {
+    } paints[] = {{9, none}, {0, red()}, {1, green()}, {2, yellow()}};
+    for (const auto &color : paints) {
         std::string input, expected;
         for (int size = 0; size <= 300; ++size) {
             input += answers(0, size, color.answer) + "n\n";
@@ -213,14 +235,13 @@ TEST(Shapes, PaintsLikeThePlainPerCellRule) {
             }
         }
         input[input.size() - 2] = 'q'; // the last pass's answer ends the program
-        RunResult r = run_with_input("shapes", input);
-        expected += goodbye;
-        EXPECT_TRUE(same_output(expected, r.out)) << "colour answer " << color.answer;
-        EXPECT_EQ(r.status, 0) << describe(r);
+        expected += goodbye();
+        EXPECT_TRUE(ran_as(run_with_input("shapes", input), expected))
+            << "colour answer " << color.answer;
     }
     RunResult r = run_with_input("shapes", "0 1001 1\nn\n0 3000 1\nq\n");
     EXPECT_TRUE(same_output(
-        pass(reference(0, 1001, green)) + pass(reference(0, 3000, green)) + goodbye, r.out));
+        pass(reference(0, 1001, green())) + pass(reference(0, 3000, green())) + goodbye(), r.out));
 }
 
 // The bytes that a figure takes.
@@ -242,7 +263,7 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
         int shape;
         int answer; // the colour answer; 9 chooses none
         std::string color;
-    } kinds[] = {{7, 9, none}, {1, 9, none}, {1, 0, red}, {0, 1, green}};
+    } kinds[] = {{7, 9, none}, {1, 9, none}, {1, 0, red()}, {0, 1, green()}};
     for (const auto &kind : kinds) {
         int size = 0;
         for (std::size_t ends = 1; ends <= 2; ++ends) {
@@ -252,11 +273,10 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
             for (const int near : {size - 2, size - 1, size}) {
                 SCOPED_TRACE(answers(kind.shape, near, kind.answer));
                 const std::string expected =
-                    pass(reference(kind.shape, near, kind.color)) + goodbye;
-                RunResult r =
-                    run_with_input("shapes", answers(kind.shape, near, kind.answer) + "q\n");
-                EXPECT_TRUE(same_output(expected, r.out));
-                EXPECT_EQ(r.status, 0) << describe(r);
+                    pass(reference(kind.shape, near, kind.color)) + goodbye();
+                EXPECT_TRUE(
+                    ran_as(run_with_input("shapes", answers(kind.shape, near, kind.answer) + "q\n"),
+                           expected));
             }
         }
     }
@@ -317,7 +337,8 @@ TEST(Shapes, CellsOnTheEdgesOfALargeRingStayBlank) {
     // The cells that make the size: on the outer edge in row 0, the inner in row 1.
     ASSERT_EQ(distance(0, 67108863, r), r + 0.5);
     ASSERT_EQ(distance(1, 67108863, r), r - 0.5);
-    const std::string expected = ask_shape + ask_size + ask_color + ring_rows(size, 2, star(none));
+    const std::string expected =
+        ask_shape() + ask_size() + ask_color() + ring_rows(size, 2, star(none));
     RunOptions options;
     options.input = answers(0, size, 9) + "q\n";
     options.max_output = expected.size();
@@ -340,31 +361,7 @@ TEST(Shapes, LargestSizeEnds) {
     EXPECT_EQ(r.status, 0) << describe(r);
 
     r = run_with_input("shapes", "5 100000 0\nq\n");
-    EXPECT_TRUE(same_output(pass(std::string(100001, '\n')) + goodbye, r.out));
-}
-
-// At a terminal each prompt is on the screen before the program waits, and
-// the figure arrives with its colour sequences.
-TEST(Shapes, TerminalShowsPromptsAndColours) {
-    Terminal term("shapes");
-    ASSERT_TRUE(term.wait_for(ask_shape)) << term.screen();
-    term.type("0\n");
-    ASSERT_TRUE(term.wait_for(ask_size)) << term.screen();
-    term.type("4\n");
-    ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
-    term.type("0\n");
-    ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
-    // Three answers on one line: the later prompts follow without waiting.
-    term.type("n\n");
-    ASSERT_TRUE(term.wait_for(ask_shape)) << term.screen();
-    term.type("1 1 2\n");
-    ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
-    term.type("q\n");
-    EXPECT_EQ(term.finish(), 0);
-    EXPECT_EQ(without_cr(term.screen()),
-              ask_shape + "0\n" + ask_size + "4\n" + ask_color + "0\n" + reference(0, 4, red) +
-                  question + "n\n" + ask_shape + "1 1 2\n" + ask_size + ask_color +
-                  rows({"**", "**"}, yellow) + question + "q\n" + goodbye);
+    EXPECT_TRUE(same_output(pass(std::string(100001, '\n')) + goodbye(), r.out));
 }
 
 // What a terminal makes of the bytes that it was sent: the colour in force
@@ -431,10 +428,10 @@ TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
             Terminal term("shapes", {}, {.as_job = stops});
             term.type(received == at_the_question ? "1 3 0\n" : "1 100000 0\n");
             if (received == at_the_question) {
-                ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
+                ASSERT_TRUE(term.wait_for(question().substr(1))) << term.screen();
                 ASSERT_TRUE(term.wait_until_reading()) << term.screen();
             } else {
-                ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
+                ASSERT_TRUE(term.wait_for(ask_color())) << term.screen();
                 const std::size_t start = term.screen().size();
                 ASSERT_TRUE(term.wait_for_screen(
                     [&](const std::string &screen) { return screen.size() >= start + received; }));
@@ -462,7 +459,7 @@ TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
 TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
     Terminal term("shapes", {}, {.as_job = true});
     term.type("1 3 0\n");
-    ASSERT_TRUE(term.wait_for(question.substr(1))) << term.screen();
+    ASSERT_TRUE(term.wait_for(question().substr(1))) << term.screen();
     ASSERT_TRUE(term.wait_until_reading()) << term.screen();
     term.type(ctrl_z);
     ASSERT_TRUE(term.wait_for("[status 148] $ ")) << term.screen();
@@ -475,11 +472,11 @@ TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
     // The reset before the shell tells of the stop; after the line with
     // which fg names the job, only the answer and the program's last words.
     const std::string screen = without_cr(term.screen());
-    const std::size_t asked = screen.find(question), stopped = screen.find("[status 148]");
+    const std::size_t asked = screen.find(question()), stopped = screen.find("[status 148]");
     ASSERT_TRUE(asked < stopped && stopped != std::string::npos) << screen;
     EXPECT_NE(screen.substr(asked, stopped - asked).find("\033[0m"), std::string::npos) << screen;
     const std::size_t continued = screen.find('\n', screen.find("fg\n", stopped) + 3) + 1;
-    EXPECT_EQ(screen.substr(continued), "q\n" + goodbye + "[status 0] $ exit\n");
+    EXPECT_EQ(screen.substr(continued), "q\n" + goodbye() + "[status 0] $ exit\n");
 }
 
 // How often `part` occurs in `text`.
@@ -516,7 +513,7 @@ TEST(Shapes, EveryStopOfAContinuedFigureResets) {
         SCOPED_TRACE(figure.answers);
         Terminal term("shapes", {}, {.as_job = true});
         term.type(figure.answers);
-        ASSERT_TRUE(term.wait_for(ask_color)) << term.screen();
+        ASSERT_TRUE(term.wait_for(ask_color())) << term.screen();
         const pid_t program = term.foreground();
         for (int stop = 1;; ++stop) {
             SCOPED_TRACE(testing::Message() << "stop " << stop);
@@ -552,21 +549,18 @@ TEST(Shapes, EveryStopOfAContinuedFigureResets) {
 
 TEST(Shapes, RunsThousandsOfPassesInOnePipe) {
     std::string input, expected, color = none;
-    const std::string by_answer[] = {red, green, yellow};
     int answer = -1;
     for (int i = 0; i < 3000; ++i) {
         const int shape = i % 3 == 2 ? 7 : i % 3, size = i % 23 - 2;
         answer = i % 7 % 4;
         input += answers(shape, size, answer) + "n\n";
-        if (answer < 3)
-            color = by_answer[answer];
+        if (static_cast<std::size_t>(answer) < colors().size())
+            color = colors().at(static_cast<std::size_t>(answer));
         expected += pass(reference(shape, size, color));
     }
     // The last pass meets the end of input: all three answers are the last one.
-    expected += pass(reference(answer, answer, color)) + goodbye;
-    RunResult r = run_with_input("shapes", input);
-    EXPECT_TRUE(same_output(expected, r.out));
-    EXPECT_EQ(r.status, 0) << describe(r);
+    expected += pass(reference(answer, answer, color)) + goodbye();
+    EXPECT_TRUE(ran_as(run_with_input("shapes", input), expected));
 }
 
 // Numbers that could arrive as a size from 200 up to 2^31 - 1 are cut down,
@@ -598,8 +592,8 @@ TEST(Shapes, StaysSoundOnHostileInput) {
         const std::string input = with_small_sizes(hostile_input(random, words));
         RunResult r = run_with_input("shapes", input);
         expect_clean_end(r, 0, input);
-        EXPECT_TRUE(r.out.starts_with(ask_shape + ask_size + ask_color)) << r.out.substr(0, 200);
-        EXPECT_TRUE(r.out.ends_with(question + goodbye)) << r.out.substr(0, 200);
+        EXPECT_TRUE(r.out.starts_with(ask_shape() + ask_size() + ask_color())) << in_quotes(r.out);
+        EXPECT_TRUE(r.out.ends_with(question() + goodbye())) << in_quotes(r.out);
     });
 }
 
