@@ -57,6 +57,13 @@ std::string yellow() {
 }
 const std::string none;
 
+// The colour that a colour answer chooses, where it names one; else the
+// colour of the pass before, here none.
+std::string chosen(int answer) {
+    const auto code = static_cast<std::size_t>(answer);
+    return answer >= 0 && code < colors().size() ? colors()[code] : none;
+}
+
 // One pass as it arrives through a pipe: the three prompts, the figure, the
 // question.
 std::string pass(const std::string &figure) {
@@ -172,7 +179,8 @@ TEST(Shapes, SmallFiguresAndOddAnswers) {
         // Scans that fail keep the last answer; the first pass has -1.
         {"", pass("") + goodbye()},
         {"x\n", pass("") + goodbye()},
-        {"0 3", pass(rows({" ** ", "*  *", "*  *", " ** "}, none)) + goodbye()},
+        // The size answer stands for the colour answer too.
+        {"0 3", pass(rows({" ** ", "*  *", "*  *", " ** "}, chosen(3))) + goodbye()},
         {"1 x 0\n", pass(rows({"**", "**"}, green())) + goodbye()},
         {"1 3 1\nn\n0 9\n", pass(rows({"****", "****", "****", "****"}, green())) +
                                 pass(reference(0, 9, green())) + goodbye()},
