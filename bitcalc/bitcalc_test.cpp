@@ -50,15 +50,15 @@ TEST(Bitcalc, CtrlDAtTheTerminalEndsTheInput) {
     const std::string prompt = text("prompt"), question = text("question");
     {
         Terminal term("bitcalc");
-        ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+        ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
         term.type("\x04");
         EXPECT_EQ(term.finish(), 0);
         EXPECT_TRUE(same_output(prompt + question + text("goodbye"), without_cr(term.screen())));
     }
     Terminal term("bitcalc");
-    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
     term.type("1 & 3 \x04");
-    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
     const std::string displays = pass({1, '&', 3, 1}).substr(prompt.size());
     const std::string waiting =
         prompt + "1 & 3 " + displays.substr(0, displays.size() - question.size());

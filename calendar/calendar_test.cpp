@@ -252,7 +252,7 @@ TEST(Calendar, ProgramsAgreeOnMonthLengths) {
 TEST(Monthlen, LettersAtTheTerminalFailBothReads) {
     const Dialogue &d = dialogue("monthlen");
     Terminal term("monthlen");
-    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
     term.type("abc\n");
     EXPECT_EQ(term.finish(), 0);
     EXPECT_TRUE(
@@ -279,7 +279,7 @@ TEST(Monthlen, CtrlDAtTheTerminalEndsTheInput) {
     for (const auto &c : cases) {
         Terminal term("monthlen");
         for (const std::string &keys : c.typed) {
-            ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+            ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
             term.type(keys);
         }
         const int status = term.finish();

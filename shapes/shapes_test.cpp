@@ -231,6 +231,7 @@ TEST(Shapes, PaintsLikeThePlainPerCellRule) {
         int answer;
         std::string color;
     } paints[] = {{9, none}, {0, red()}, {1, green()}, {2, yellow()}};
+    CaseReport report;
     for (const auto &color : paints) {
         std::string input, expected;
         for (int size = 0; size <= 300; ++size) {
@@ -244,8 +245,8 @@ TEST(Shapes, PaintsLikeThePlainPerCellRule) {
         }
         input[input.size() - 2] = 'q'; // the last pass's answer ends the program
         expected += goodbye();
-        EXPECT_TRUE(ran_as(run_with_input("shapes", input), expected))
-            << "colour answer " << color.answer;
+        report.check(ran_as(run_with_input("shapes", input), expected),
+                     "colour answer " + std::to_string(color.answer));
     }
     RunResult r = run_with_input("shapes", "0 1001 1\nn\n0 3000 1\nq\n");
     EXPECT_TRUE(same_output(
@@ -272,6 +273,7 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
         int answer; // the colour answer; 9 chooses none
         std::string color;
     } kinds[] = {{7, 9, none}, {1, 9, none}, {1, 0, red()}, {0, 1, green()}};
+    CaseReport report;
     for (const auto &kind : kinds) {
         int size = 0;
         for (std::size_t ends = 1; ends <= 2; ++ends) {
@@ -279,12 +281,10 @@ TEST(Shapes, PaintsFiguresAcrossTheEndsOfItsBuffer) {
             while (figure_bytes(kind.shape, size, kind.color) <= ends * buffer)
                 ++size;
             for (const int near : {size - 2, size - 1, size}) {
-                SCOPED_TRACE(answers(kind.shape, near, kind.answer));
-                const std::string expected =
-                    pass(reference(kind.shape, near, kind.color)) + goodbye();
-                EXPECT_TRUE(
-                    ran_as(run_with_input("shapes", answers(kind.shape, near, kind.answer) + "q\n"),
-                           expected));
+                const std::string typed = answers(kind.shape, near, kind.answer);
+                report.check(ran_as(run_with_input("shapes", typed + "q\n"),
+                                    pass(reference(kind.shape, near, kind.color)) + goodbye()),
+                             in_quotes(typed));
             }
         }
     }
@@ -436,10 +436,10 @@ TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
             Terminal term("shapes", {}, {.as_job = stops});
             term.type(received == at_the_question ? "1 3 0\n" : "1 100000 0\n");
             if (received == at_the_question) {
-                ASSERT_TRUE(term.wait_for(question().substr(1))) << term.screen();
-                ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+                ASSERT_TRUE(term.wait_for(question().substr(1))) << last_of(term.screen());
+                ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
             } else {
-                ASSERT_TRUE(term.wait_for(ask_color())) << term.screen();
+                ASSERT_TRUE(term.wait_for(ask_color())) << last_of(term.screen());
                 const std::size_t start = term.screen().size();
                 ASSERT_TRUE(term.wait_for_screen(
                     [&](const std::string &screen) { return screen.size() >= start + received; }));
@@ -467,14 +467,14 @@ TEST(Shapes, ASignalLeavesTheTerminalInItsColours) {
 TEST(Shapes, AStopAtTheQuestionKeepsItWaiting) {
     Terminal term("shapes", {}, {.as_job = true});
     term.type("1 3 0\n");
-    ASSERT_TRUE(term.wait_for(question().substr(1))) << term.screen();
-    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    ASSERT_TRUE(term.wait_for(question().substr(1))) << last_of(term.screen());
+    ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
     term.type(ctrl_z);
-    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << term.screen();
+    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << last_of(term.screen());
     term.type("fg\n");
-    ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+    ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
     term.type("q\n");
-    ASSERT_TRUE(term.wait_for("[status 0] $ ")) << term.screen();
+    ASSERT_TRUE(term.wait_for("[status 0] $ ")) << last_of(term.screen());
     term.type("exit\n");
     EXPECT_EQ(term.finish(), 0);
     // The reset before the shell tells of the stop; after the line with
@@ -521,7 +521,7 @@ TEST(Shapes, EveryStopOfAContinuedFigureResets) {
         SCOPED_TRACE(figure.answers);
         Terminal term("shapes", {}, {.as_job = true});
         term.type(figure.answers);
-        ASSERT_TRUE(term.wait_for(ask_color())) << term.screen();
+        ASSERT_TRUE(term.wait_for(ask_color())) << last_of(term.screen());
         const pid_t program = term.foreground();
         for (int stop = 1;; ++stop) {
             SCOPED_TRACE(testing::Message() << "stop " << stop);

@@ -347,10 +347,10 @@ TEST(Suite, AHungUpTerminalEndsTheProgramWithAReadError) {
             args.push_back(word);
         Terminal term("/bin/sh", args);
         for (const std::string &answer : c.answers) {
-            ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+            ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
             term.type(answer);
         }
-        ASSERT_TRUE(term.wait_until_reading()) << term.screen();
+        ASSERT_TRUE(term.wait_until_reading()) << last_of(term.screen());
         term.hang_up();
         EXPECT_EQ(term.finish(), 2);
         EXPECT_EQ(read_file(errors), c.name + ": read error: " + input_output_error + "\n");
@@ -437,8 +437,8 @@ TEST(Suite, AReadThatFailsInMidRunEndsTheProgramThere) {
         Piped session(c.name, options);
         EXPECT_EQ(session.finish(), 2);
         EXPECT_TRUE(run_with_input(c.name, c.before).out.starts_with(session.screen()))
-            << session.screen();
-        EXPECT_TRUE(session.screen().ends_with(c.shown_last)) << session.screen();
+            << last_of(session.screen());
+        EXPECT_TRUE(session.screen().ends_with(c.shown_last)) << last_of(session.screen());
         EXPECT_EQ(session.errors(), c.name + ": read error: Resource temporarily unavailable\n");
     }
 }
@@ -732,7 +732,7 @@ TEST(Suite, ReadsATypedLineWhole) {
     args.insert(args.end(), words.begin(), words.end());
     Terminal term("/bin/sh", args);
     const Dialogue &convtable = dialogue("convtable");
-    ASSERT_TRUE(term.wait_for(convtable.text("prompt"))) << term.screen();
+    ASSERT_TRUE(term.wait_for(convtable.text("prompt"))) << last_of(term.screen());
     const std::string line = "30000 " + std::string(4000, '-') + " the end of the line\n";
     term.type(line + "the line after it\n");
     EXPECT_EQ(term.finish(), 0);

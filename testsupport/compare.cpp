@@ -114,6 +114,13 @@ std::string in_quotes(const std::string &text, std::size_t most) {
     return shown;
 }
 
+std::string last_of(const std::string &text, std::size_t most) {
+    if (text.size() <= most)
+        return in_quotes(text, most);
+    return ".." + in_quotes(text.substr(text.size() - most), most) + " (the last " +
+           std::to_string(most) + " of " + std::to_string(text.size()) + " bytes)";
+}
+
 CaseReport::CaseReport(std::source_location where) : where_(where) {}
 
 bool CaseReport::check(const ::testing::AssertionResult &result, const std::string &name) {

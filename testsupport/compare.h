@@ -26,6 +26,10 @@ namespace testsupport {
 // after `most` bytes: for naming a case by its input.
 std::string in_quotes(const std::string &text, std::size_t most = 60);
 
+// The last `most` bytes of `text`, quoted as in_quotes quotes, with how long
+// it is: what a screen shows last, where a test waited in vain.
+std::string last_of(const std::string &text, std::size_t most = 200);
+
 // Gathers the cases of a table that fail, and reports them once it goes out
 // of scope: the first few in full, then how many more failed. A change to a
 // program that fails every case of a table of a thousand still fits on a

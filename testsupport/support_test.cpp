@@ -112,11 +112,11 @@ TEST(Terminal, RunsAProgramAsAJobOfAShell) {
     Terminal term("/bin/sh", {"-c", "read a; echo \"it's $a\"; exit 3"}, {.as_job = true});
     ASSERT_TRUE(term.wait_until_reading());
     term.type("\x1a");
-    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << term.screen();
+    ASSERT_TRUE(term.wait_for("[status 148] $ ")) << last_of(term.screen());
     term.type("fg\n");
     ASSERT_TRUE(term.wait_until_reading());
     term.type("yes\n");
-    ASSERT_TRUE(term.wait_for("yes\r\nit's yes\r\n[status 3] $ ")) << term.screen();
+    ASSERT_TRUE(term.wait_for("yes\r\nit's yes\r\n[status 3] $ ")) << last_of(term.screen());
     term.type("exit\n");
     EXPECT_EQ(term.finish(), 3);
 }
