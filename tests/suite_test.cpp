@@ -469,44 +469,6 @@ TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
     }
 }
 
-// Runs a program's dialogue in the session, typing each answer once the
-// program waits for it. Success where at each wait the program has shown
-// exactly what the dialogue shows before that answer (on a terminal, with
-// the echo of the answers before it), and where it ends with the rest and
-// the dialogue's status.
-::testing::AssertionResult runs_as_written(Session &session, const DialogueRun &r, bool terminal) {
-    const auto screen = [&] { return terminal ? without_cr(session.screen()) : session.screen(); };
-    std::string shown; // what the dialogue shows up to here
-    for (const Step &step : r.steps) {
-        if (!step.typed) {
-            shown += step.text;
-            continue;
-        }
-        if (!session.wait_until_reading())
-            return ::testing::AssertionFailure()
-                   << "does not wait for " << in_quotes(step.text) << ":\n"
-                   << same_output(shown, screen()).message();
-        // What it printed before it waits is all on its way.
-        if (terminal)
-            session.wait_for_screen([&](const std::string &s) { return without_cr(s) == shown; });
-        else
-            session.drain();
-        if (screen() != shown)
-            return ::testing::AssertionFailure()
-                   << "waits for " << in_quotes(step.text) << " where "
-                   << same_output(shown, screen()).message();
-        session.type(step.text);
-        if (terminal)
-            shown += step.text;
-    }
-    const int status = session.finish();
-    if (status != r.status)
-        return ::testing::AssertionFailure()
-               << "ended with status " << status << ", not " << r.status << "\n"
-               << same_output(terminal ? r.screen() : r.output(), screen()).message();
-    return same_output(terminal ? r.screen() : r.output(), screen());
-}
-
 // Every run of every program's dialogue, through pipes and on a terminal,
 // each answer typed once the program waits for it. Through pipes, as in
 // `program | tee log`, every prompt has arrived before the program waits;

@@ -1,5 +1,7 @@
 #include "dialogue.h"
 
+#include "compare.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,38 @@ const std::vector<std::string> &Dialogue::list(const std::string &name) const {
     return found->second;
 }
 
+::testing::AssertionResult runs_as_written(Session &session, const DialogueRun &r, bool terminal) {
+    const auto screen = [&] { return terminal ? without_cr(session.screen()) : session.screen(); };
+    std::string shown; // what the dialogue shows up to here
+    for (const Step &step : r.steps) {
+        if (!step.typed) {
+            shown += step.text;
+            continue;
+        }
+        if (!session.wait_until_reading())
+            return ::testing::AssertionFailure()
+                   << "does not wait for " << in_quotes(step.text) << ":\n"
+                   << same_output(shown, screen()).message();
+        // What it printed before it waits is all on its way.
+        if (terminal)
+            session.wait_for_screen([&](const std::string &s) { return without_cr(s) == shown; });
+        else
+            session.drain();
+        if (screen() != shown)
+            return ::testing::AssertionFailure()
+                   << "waits for " << in_quotes(step.text) << " where "
+                   << same_output(shown, screen()).message();
+        session.type(step.text);
+        if (terminal)
+            shown += step.text;
+    }
+    const int status = session.finish();
+    if (status != r.status)
+        return ::testing::AssertionFailure()
+               << "ended with status " << status << ", not " << r.status << "\n"
+               << same_output(terminal ? r.screen() : r.output(), screen()).message();
+    return same_output(terminal ? r.screen() : r.output(), screen());
+}
 const DialogueRun &Dialogue::run(const std::string &title) const {
     for (const DialogueRun &r : runs)
         if (r.title == title)

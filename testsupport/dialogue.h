@@ -7,7 +7,10 @@
 // written in it too.
 #pragma once
 
+#include "terminal.h"
+
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <string_view>
@@ -64,6 +67,13 @@ std::vector<std::string> quoted_strings(const std::string &text);
 
 // The dialogue of one of the suite's programs, read once.
 const Dialogue &dialogue(std::string_view program);
+
+// Runs a program's dialogue in the session, typing each answer once the
+// program waits for it. Success where at each wait the program has shown
+// exactly what the dialogue shows before that answer (on a terminal, with
+// the echo of the answers before it), and where it ends with the rest and
+// the dialogue's status.
+::testing::AssertionResult runs_as_written(Session &session, const DialogueRun &r, bool terminal);
 
 // `format` with its conversions (%d, %s, ...) filled as printf fills them:
 // for the texts of a dialogue that are a program's printf formats.
