@@ -121,7 +121,7 @@ std::string last_of(const std::string &text, std::size_t most) {
            std::to_string(most) + " of " + std::to_string(text.size()) + " bytes)";
 }
 
-CaseReport::CaseReport(std::source_location where) : where_(where) {}
+CaseReport::CaseReport(const char *file, int line) : file_(file), line_(line) {}
 
 bool CaseReport::check(const ::testing::AssertionResult &result, const std::string &name) {
     ++cases_;
@@ -140,7 +140,7 @@ CaseReport::~CaseReport() {
         (failed_ > shown_cases ? ", the first " + std::to_string(shown_cases) : "") + ":" + report_;
     if (failed_ > shown_cases)
         report += "\n(and " + std::to_string(failed_ - shown_cases) + " more)";
-    ADD_FAILURE_AT(where_.file_name(), static_cast<int>(where_.line())) << report;
+    ADD_FAILURE_AT(file_, line_) << report;
 }
 
 } // namespace testsupport

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <gtest/gtest.h>
-#include <source_location>
 #include <string>
 
 namespace testsupport {
@@ -36,7 +35,8 @@ std::string last_of(const std::string &text, std::size_t most = 200);
 // screen.
 class CaseReport {
   public:
-    explicit CaseReport(std::source_location where = std::source_location::current());
+    // Where the table is, for the report: the place that makes it.
+    explicit CaseReport(const char *file = __builtin_FILE(), int line = __builtin_LINE());
     ~CaseReport();
     CaseReport(const CaseReport &) = delete;
     CaseReport &operator=(const CaseReport &) = delete;
@@ -46,7 +46,8 @@ class CaseReport {
     bool check(const ::testing::AssertionResult &result, const std::string &name);
 
   private:
-    std::source_location where_;
+    const char *file_;
+    int line_;
     std::size_t cases_ = 0;
     std::size_t failed_ = 0;
     std::string report_; // the cases shown in full

@@ -187,7 +187,9 @@ void read_into(const std::string &path, Dialogue &into, bool runs_too) {
             throw located_error(path + ":" + std::to_string(number) + ": " + e.what());
         }
     }
-    for (const auto &[number, items] : entries) {
+    for (const auto &entry : entries) {
+        const std::size_t number = entry.first;
+        const std::vector<Item> &items = entry.second;
         try {
             const std::string &keyword = items[0].text;
             if (items[0].quoted)
