@@ -2,44 +2,41 @@
 
 #include "compare.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
 
-std::string DialogueRun::input() const {
+namespace {
+
+// The steps' texts, those typed, those shown, or both, joined.
+std::string joined(const std::vector<Step> &steps, bool typed, bool shown) {
     std::string text;
     for (const Step &step : steps)
-        if (step.typed)
+        if (step.typed ? typed : shown)
             text += step.text;
     return text;
+}
+
+} // namespace
+
+std::string DialogueRun::input() const {
+    return joined(steps, true, false);
 }
 
 std::string DialogueRun::output() const {
-    std::string text;
-    for (const Step &step : steps)
-        if (!step.typed)
-            text += step.text;
-    return text;
+    return joined(steps, false, true);
 }
 
 std::string DialogueRun::screen() const {
-    std::string text;
-    for (const Step &step : steps)
-        text += step.text;
-    return text;
+    return joined(steps, true, true);
 }
 
 bool DialogueRun::reads() const {
-    for (const Step &step : steps)
-        if (step.typed)
-            return true;
-    return false;
+    return !input().empty();
 }
 
 const std::string &Dialogue::text(const std::string &name) const {
@@ -54,45 +51,6 @@ const std::vector<std::string> &Dialogue::list(const std::string &name) const {
     if (found == lists.end())
         throw std::runtime_error(path + " has no list " + name);
     return found->second;
-}
-
-::testing::AssertionResult runs_as_written(Session &session, const DialogueRun &r, bool terminal) {
-    const auto screen = [&] { return terminal ? without_cr(session.screen()) : session.screen(); };
-    std::string shown; // what the dialogue shows up to here
-    for (const Step &step : r.steps) {
-        if (!step.typed) {
-            shown += step.text;
-            continue;
-        }
-        if (!session.wait_until_reading())
-            return ::testing::AssertionFailure()
-                   << "does not wait for " << in_quotes(step.text) << ":\n"
-                   << same_output(shown, screen()).message();
-        // What it printed before it waits is all on its way.
-        if (terminal)
-            session.wait_for_screen([&](const std::string &s) { return without_cr(s) == shown; });
-        else
-            session.drain();
-        if (screen() != shown)
-            return ::testing::AssertionFailure()
-                   << "waits for " << in_quotes(step.text) << " where "
-                   << same_output(shown, screen()).message();
-        session.type(step.text);
-        if (terminal)
-            shown += step.text;
-    }
-    const int status = session.finish();
-    if (status != r.status)
-        return ::testing::AssertionFailure()
-               << "ended with status " << status << ", not " << r.status << "\n"
-               << same_output(terminal ? r.screen() : r.output(), screen()).message();
-    return same_output(terminal ? r.screen() : r.output(), screen());
-}
-const DialogueRun &Dialogue::run(const std::string &title) const {
-    for (const DialogueRun &r : runs)
-        if (r.title == title)
-            return r;
-    throw std::runtime_error(path + " has no run \"" + title + "\"");
 }
 
 namespace {
@@ -293,6 +251,39 @@ const Dialogue &dialogue(std::string_view program) {
             return read.emplace(program, read_dialogue((folder.path() / file).string()))
                 .first->second;
     throw std::runtime_error("no folder of " DEMOS_SOURCE_DIR " holds " + file);
+}
+
+::testing::AssertionResult runs_as_written(Session &session, const DialogueRun &r, bool terminal) {
+    const auto screen = [&] { return terminal ? without_cr(session.screen()) : session.screen(); };
+    std::string shown; // what the dialogue shows up to here
+    for (const Step &step : r.steps) {
+        if (!step.typed) {
+            shown += step.text;
+            continue;
+        }
+        if (!session.wait_until_reading())
+            return ::testing::AssertionFailure()
+                   << "does not wait for " << in_quotes(step.text) << ":\n"
+                   << same_output(shown, screen()).message();
+        // What it printed before it waits is all on its way.
+        if (terminal)
+            session.wait_for_screen([&](const std::string &s) { return without_cr(s) == shown; });
+        else
+            session.drain();
+        if (screen() != shown)
+            return ::testing::AssertionFailure()
+                   << "waits for " << in_quotes(step.text) << " where "
+                   << same_output(shown, screen()).message();
+        session.type(step.text);
+        if (terminal)
+            shown += step.text;
+    }
+    const int status = session.finish();
+    if (status != r.status)
+        return ::testing::AssertionFailure()
+               << "ended with status " << status << ", not " << r.status << "\n"
+               << same_output(terminal ? r.screen() : r.output(), screen()).message();
+    return same_output(terminal ? r.screen() : r.output(), screen());
 }
 
 } // namespace testsupport

@@ -53,8 +53,6 @@ struct Dialogue {
     // define throws, naming the file.
     const std::string &text(const std::string &name) const;
     const std::vector<std::string> &list(const std::string &name) const;
-    // The run of that title; throws if there is none.
-    const DialogueRun &run(const std::string &title) const;
 };
 
 // Reads a dialogue file. A line that does not follow the format throws,
