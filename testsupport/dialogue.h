@@ -24,8 +24,6 @@ struct Step {
     std::string text;
 };
 
-struct Dialogue;
-
 struct DialogueRun {
     std::string title;
     std::vector<std::string> args;
