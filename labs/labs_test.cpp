@@ -23,14 +23,9 @@ namespace {
 
 const fs::path labs_folder = DEMOS_SOURCE_DIR "/labs";
 
-// The labs: the folders of labs/ that hold cases.
+// The labs: the folders of labs/ that hold cases, as the build found them.
 std::vector<std::string> labs() {
-    std::vector<std::string> names;
-    for (const fs::directory_entry &entry : fs::directory_iterator(labs_folder))
-        if (fs::exists(entry.path() / "cases.dialogue"))
-            names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return split(LAB_NAMES);
 }
 
 RunResult lab_check(const std::vector<std::string> &args) {
