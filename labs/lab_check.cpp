@@ -13,6 +13,7 @@
 #include "run.h"
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -68,8 +69,16 @@ std::string built_caller(const fs::path &lab, const fs::path &object, const fs::
     const RunResult r = run(LAB_C_COMPILER, args, options);
     if (r.status == 0)
         return caller;
-    std::printf("lab %s: its caller does not build against the module (%s):\n%s\n",
-                lab.filename().c_str(), object.c_str(), last_of(r.err, 600).c_str());
+    // The compiler's first lines name the first error; the rest follows from it.
+    std::string first;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < r.err.size() && lines < 8; ++lines) {
+        const std::size_t end = std::min(r.err.find('\n', at), r.err.size());
+        first += "  " + r.err.substr(at, std::min<std::size_t>(end - at, 160)) + "\n";
+        at = end + 1;
+    }
+    std::printf("lab %s: its caller does not build against the module (%s):\n%s",
+                lab.filename().c_str(), object.c_str(), first.c_str());
     return "";
 }
 
