@@ -41,19 +41,27 @@ std::string written_out(char c) {
     return std::string(1, c);
 }
 
+// Where a cut of `text` at `at` keeps whole UTF-8 characters: at `at`, or
+// before it at the start of the character that it would split.
+std::size_t at_character(const std::string &text, std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
 // The bytes of `text` from `from`, up to the end of their line and at most
-// shown_bytes, quoted.
+// shown_bytes, quoted; a line cut short ends in "..", a whole one in its \n.
 std::string excerpt(const std::string &text, std::size_t from) {
     if (from >= text.size())
         return "(the end of the output)";
     const std::size_t end = std::min(text.find('\n', from), text.size());
+    const std::size_t cut = at_character(text, std::min(end, from + shown_bytes));
     std::string shown = from > 0 && text[from - 1] != '\n' ? "..\"" : "\"";
-    for (std::size_t i = from; i < std::min(end, from + shown_bytes); ++i)
+    for (std::size_t i = from; i < cut; ++i)
         shown += written_out(text[i]);
-    shown += end < text.size() ? "\\n\"" : "\" (no line end)";
-    if (end - from > shown_bytes)
-        shown += " ..";
-    return shown;
+    if (cut < end)
+        return shown + "\" ..";
+    return shown + (end < text.size() ? "\\n\"" : "\" (no line end)");
 }
 
 // A report's lines, each but the first indented by two more blanks.
@@ -80,7 +88,8 @@ std::string indented(const std::string &report) {
                    '\n') +
         1);
     // A little of the line before the first differing byte, for context.
-    const std::size_t from = std::max(line_start, at - std::min(at, shown_bytes / 3));
+    const std::size_t from =
+        at_character(expected, std::max(line_start, at - std::min(at, shown_bytes / 3)));
     return ::testing::AssertionFailure()
            << "the outputs part at line " << line << ", byte " << at - line_start + 1
            << " of the line\n  expected: " << excerpt(expected, from)
@@ -105,11 +114,12 @@ std::string indented(const std::string &report) {
 }
 
 std::string in_quotes(const std::string &text, std::size_t most) {
+    const std::size_t cut = at_character(text, std::min(text.size(), most));
     std::string shown = "\"";
-    for (std::size_t i = 0; i < std::min(text.size(), most); ++i)
+    for (std::size_t i = 0; i < cut; ++i)
         shown += written_out(text[i]);
     shown += '"';
-    if (text.size() > most)
+    if (cut < text.size())
         shown += " .. (" + std::to_string(text.size()) + " bytes)";
     return shown;
 }
@@ -117,8 +127,12 @@ std::string in_quotes(const std::string &text, std::size_t most) {
 std::string last_of(const std::string &text, std::size_t most) {
     if (text.size() <= most)
         return in_quotes(text, most);
-    return ".." + in_quotes(text.substr(text.size() - most), most) + " (the last " +
-           std::to_string(most) + " of " + std::to_string(text.size()) + " bytes)";
+    // Cut before the first whole character of the last `most` bytes.
+    std::size_t from = text.size() - most;
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80)
+        ++from;
+    return ".." + in_quotes(text.substr(from), most) + " (the last " +
+           std::to_string(text.size() - from) + " of " + std::to_string(text.size()) + " bytes)";
 }
 
 CaseReport::CaseReport(const char *file, int line) : file_(file), line_(line) {}

@@ -265,9 +265,12 @@ const Dialogue &dialogue(std::string_view program) {
             return ::testing::AssertionFailure()
                    << "does not wait for " << in_quotes(step.text) << ":\n"
                    << same_output(shown, screen()).message();
-        // What it printed before it waits is all on its way.
+        // What it printed before it waits is all on its way; a screen that
+        // is no beginning of what the dialogue shows can only grow apart.
         if (terminal)
-            session.wait_for_screen([&](const std::string &s) { return without_cr(s) == shown; });
+            session.wait_for_screen([&](const std::string &s) {
+                return !shown.starts_with(without_cr(s)) || without_cr(s) == shown;
+            });
         else
             session.drain();
         if (screen() != shown)
