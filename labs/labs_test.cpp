@@ -92,9 +92,7 @@ TEST_P(Lab, FailsOnTheProgramAndPassesWithItsSolution) {
         const fs::path folder = scratch.path / (sanitized ? "sanitized" : "strict");
         fs::create_directories(folder);
         const std::vector<std::string> extra =
-            sanitized ? std::vector<std::string>{"-fsanitize=address,undefined",
-                                                 "-fno-sanitize-recover=all", "-g"}
-                      : std::vector<std::string>{};
+            sanitized ? split(LAB_SANITIZERS, ' ') : std::vector<std::string>{};
         const RunResult built = build_solution(name, folder, extra);
         ASSERT_EQ(built.status, 0)
             << (sanitized ? "sanitized: " : "") << describe(built) << last_of(built.err, 600);
