@@ -26,33 +26,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The failed checks that the report shows in full.
-constexpr std::size_t shown_failures = 3;
-
 // What a case gives the program: its arguments, and what is typed.
 std::string given(const DialogueRun &r) {
     std::string text;
     for (const std::string &arg : r.args)
         text += (text.empty() ? "arguments: " : " ") + in_quotes(arg);
     if (!text.empty())
-        text += "\n  ";
+        text += ", ";
     return text + "typed: " + (r.reads() ? in_quotes(r.input(), 120) : "nothing");
 }
 
 // "1 case", "3 cases".
 std::string counted(std::size_t count, const std::string &thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
-// A report's lines indented under the case's title.
-std::string indented(const std::string &report) {
-    std::string text = "  ";
-    for (char c : report) {
-        text += c;
-        if (c == '\n')
-            text += "  ";
-    }
-    return text;
 }
 
 // Builds the module lab's caller into `folder`, against the module's object
@@ -123,16 +109,11 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::size_t checks = 0, failed = 0;
+    FailedCases checks;
     bool terminal_too = false;
-    std::string report;
     const auto check = [&](const ::testing::AssertionResult &result, const std::string &what,
                            const DialogueRun &r) {
-        ++checks;
-        if (result || ++failed > shown_failures)
-            return;
-        report += "\n\"" + r.title + "\", " + what + "\n  " + given(r) + "\n" +
-                  indented(result.message()) + "\n";
+        checks.check(result, "\"" + r.title + "\", " + what + " (" + given(r) + ")");
     };
     if (!checked.empty()) {
         const std::vector<std::string> command = program_command(checked);
@@ -153,15 +134,13 @@ int main(int argc, char **argv) {
     fs::remove_all(scratch);
     if (checked.empty())
         return 1;
-    if (failed == 0) {
+    if (checks.failed() == 0) {
         std::printf("lab %s: every check passes: %s, through a pipe%s.\n", name.c_str(),
                     counted(cases.runs.size(), "case").c_str(),
                     terminal_too ? " and on a terminal" : "");
         return 0;
     }
-    std::printf("lab %s: %zu of %s failed.\n%s", name.c_str(), failed,
-                counted(checks, "check").c_str(), report.c_str());
-    if (failed > shown_failures)
-        std::printf("\n(and %zu more)\n", failed - shown_failures);
+    std::printf("lab %s: %zu of %s failed.\n%s\n", name.c_str(), checks.failed(),
+                counted(checks.cases(), "check").c_str(), checks.details().c_str());
     return 1;
 }

@@ -135,26 +135,32 @@ std::string last_of(const std::string &text, std::size_t most) {
            std::to_string(text.size() - from) + " of " + std::to_string(text.size()) + " bytes)";
 }
 
-CaseReport::CaseReport(const char *file, int line) : file_(file), line_(line) {}
-
-bool CaseReport::check(const ::testing::AssertionResult &result, const std::string &name) {
+bool FailedCases::check(const ::testing::AssertionResult &result, const std::string &name) {
     ++cases_;
     if (result)
         return true;
     if (++failed_ <= shown_cases)
-        report_ += "\n" + name + ":\n  " + indented(result.message());
+        shown_ += "\n" + name + ":\n  " + indented(result.message());
     return false;
 }
 
+std::string FailedCases::details() const {
+    if (failed_ <= shown_cases)
+        return shown_;
+    return shown_ + "\n(and " + std::to_string(failed_ - shown_cases) + " more)";
+}
+
+CaseReport::CaseReport(const char *file, int line) : file_(file), line_(line) {}
+
 CaseReport::~CaseReport() {
-    if (failed_ == 0)
+    const std::size_t failed = cases_.failed();
+    if (failed == 0)
         return;
-    std::string report =
-        std::to_string(failed_) + " of " + std::to_string(cases_) + " cases failed" +
-        (failed_ > shown_cases ? ", the first " + std::to_string(shown_cases) : "") + ":" + report_;
-    if (failed_ > shown_cases)
-        report += "\n(and " + std::to_string(failed_ - shown_cases) + " more)";
-    ADD_FAILURE_AT(file_, line_) << report;
+    ADD_FAILURE_AT(file_, line_) << failed << " of " << cases_.cases() << " cases failed"
+                                 << (failed > shown_cases
+                                         ? ", the first " + std::to_string(shown_cases)
+                                         : "")
+                                 << ":" << cases_.details();
 }
 
 } // namespace testsupport

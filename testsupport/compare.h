@@ -29,9 +29,28 @@ std::string in_quotes(const std::string &text, std::size_t most = 60);
 // it is: what a screen shows last, where a test waited in vain.
 std::string last_of(const std::string &text, std::size_t most = 200);
 
-// Gathers the cases of a table that fail, and reports them once it goes out
-// of scope: the first few in full, then how many more failed. A change to a
-// program that fails every case of a table of a thousand still fits on a
+// Gathers the cases of a table that fail: the first few in full, and how
+// many more.
+class FailedCases {
+  public:
+    // Counts the case `name`, and records it where `result` failed. Gives
+    // whether it passed.
+    bool check(const ::testing::AssertionResult &result, const std::string &name);
+
+    std::size_t cases() const { return cases_; }
+    std::size_t failed() const { return failed_; }
+    // The failed cases shown in full, each its name and what differs, then
+    // how many more failed.
+    std::string details() const;
+
+  private:
+    std::size_t cases_ = 0;
+    std::size_t failed_ = 0;
+    std::string shown_; // the cases shown in full
+};
+
+// Reports the failed cases of a table once it goes out of scope. A change to
+// a program that fails every case of a table of a thousand still fits on a
 // screen.
 class CaseReport {
   public:
@@ -41,16 +60,14 @@ class CaseReport {
     CaseReport(const CaseReport &) = delete;
     CaseReport &operator=(const CaseReport &) = delete;
 
-    // Counts the case `name`, and records it where `result` failed. Gives
-    // whether it passed.
-    bool check(const ::testing::AssertionResult &result, const std::string &name);
+    bool check(const ::testing::AssertionResult &result, const std::string &name) {
+        return cases_.check(result, name);
+    }
 
   private:
     const char *file_;
     int line_;
-    std::size_t cases_ = 0;
-    std::size_t failed_ = 0;
-    std::string report_; // the cases shown in full
+    FailedCases cases_;
 };
 
 } // namespace testsupport
