@@ -58,23 +58,6 @@ RunResult build_solution(const std::string &name, const fs::path &folder,
     return run(LAB_CXX_COMPILER, args, options);
 }
 
-// A test's own scratch folder, removed with all it holds when it ends.
-struct Scratch {
-    fs::path path;
-    explicit Scratch(const std::string &name)
-        : path(fs::path(::testing::TempDir()) /
-               ("demos-lab-" + name + "-" + std::to_string(getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 class Lab : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Lab, FailsOnTheProgramAndPassesWithItsSolution) {
@@ -82,14 +65,14 @@ TEST_P(Lab, FailsOnTheProgramAndPassesWithItsSolution) {
     const RunResult before = lab_check({name});
     EXPECT_EQ(before.status, 1) << "on the delivered program: " << describe(before) << "\n"
                                 << last_of(before.out, 400);
-    const Scratch scratch(name);
+    const Scratch scratch("lab-" + name);
     for (const bool sanitized : {false, true}) {
         if (sanitized && emulated()) {
             std::puts("the emulator runs no program built with the sanitizers: the solution "
                       "is tried as built alone");
             continue;
         }
-        const fs::path folder = scratch.path / (sanitized ? "sanitized" : "strict");
+        const fs::path folder = fs::path(scratch.path) / (sanitized ? "sanitized" : "strict");
         fs::create_directories(folder);
         const std::vector<std::string> extra =
             sanitized ? split(LAB_SANITIZERS, ' ') : std::vector<std::string>{};

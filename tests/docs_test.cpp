@@ -576,21 +576,9 @@ std::vector<Example> check_blocks(const std::vector<Block> &blocks, const Shell 
     return all;
 }
 
-// A test's own scratch folder, removed with all it holds when the test ends,
-// however it ends.
-struct Scratch {
-    fs::path path = fs::path(::testing::TempDir()) / ("demos-docs-" + std::to_string(getpid()));
-    Scratch() = default;
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 Shell programs_shell(const Scratch &scratch) {
-    return {program_folder(split(DEMOS_PROGRAMS), (scratch.path / "bin").string()), {}, ""};
+    return {
+        program_folder(split(DEMOS_PROGRAMS), (fs::path(scratch.path) / "bin").string()), {}, ""};
 }
 
 bool is_module_page(const std::string &page) {
@@ -665,7 +653,7 @@ examples_come_out_as_shown(const std::string &document, const Shell &shell,
 }
 
 TEST(Documents, ManualPageExamplesComeOutAsShown) {
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const Shell shell = programs_shell(scratch);
     Edits edits;
     {
@@ -708,7 +696,7 @@ const std::string asker = "#!/bin/sh\n"
 
 // The folder of a test's fixtures, with the asker in it.
 fs::path fixtures(const Scratch &scratch) {
-    const fs::path dir = scratch.path / "fixtures";
+    const fs::path dir = fs::path(scratch.path) / "fixtures";
     fs::create_directories(dir);
     std::ofstream(dir / "asker") << asker;
     fs::permissions(dir / "asker", fs::perms::owner_all);
@@ -733,7 +721,7 @@ std::string problem_of(const Example &example, const std::vector<std::string> &t
 // the document does not record as the program reads them, however the
 // machine schedules the program and the test.
 TEST(Documents, AChangedByteFailsTheComparison) {
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const Shell shell{"", {}, fixtures(scratch).string()};
     const std::vector<std::string> lines = {"Enter first :2", "Enter second :3", "Sum: 5",
                                             "Prod-uct: 6",
@@ -798,9 +786,10 @@ TEST(Documents, AChangedByteFailsTheComparison) {
 // the commands, the typed answers, the prose, the lines that "..." leaves
 // out, nor the escapes of a page's lines that stay; the documents then pass.
 TEST(Documents, AnUpdateRewritesOnlyTheChangedOutput) {
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const Shell shell{"", {}, fixtures(scratch).string()};
-    const fs::path markdown = scratch.path / "fixture.md", page = scratch.path / "fixture.1";
+    const fs::path markdown = fs::path(scratch.path) / "fixture.md",
+                   page = fs::path(scratch.path) / "fixture.1";
     const std::string prose = "# A fixture\n\nIts sum was 4, and a line more: see below.\n\n";
     std::ofstream(markdown) << prose
                             << "<!-- typed: \"2\" \"3\" -->\n\n"
@@ -874,7 +863,7 @@ TEST(Documents, PrerequisitesAreInstalledPackages) {
 
 // Run from a fresh folder of its own, as a reader's shell would be.
 fs::path fresh_folder(const Scratch &scratch, const std::string &name) {
-    const fs::path dir = scratch.path / name;
+    const fs::path dir = fs::path(scratch.path) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -907,7 +896,8 @@ fs::path source_top(const Scratch &scratch) {
         if (entry.path().filename() != "bin")
             fs::create_symlink(entry.path(), build / entry.path().filename());
     fs::create_directory_symlink(
-        program_folder(split(DEMOS_PROGRAMS), (scratch.path / "bin").string()), build / "bin");
+        program_folder(split(DEMOS_PROGRAMS), (fs::path(scratch.path) / "bin").string()),
+        build / "bin");
     return top;
 }
 
@@ -915,7 +905,7 @@ fs::path source_top(const Scratch &scratch) {
 // folder, once the README's own line has told the shell where the programs
 // are.
 TEST(Documents, ReadmeExamplesComeOutAsShown) {
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const RunResult setup =
         run("/bin/sh", {DEMOS_SOURCE_DIR "/tests/readme-command", readme, "export PATH="});
     ASSERT_EQ(setup.status, 0) << describe(setup);
@@ -932,7 +922,7 @@ TEST(Documents, ReadmeExamplesComeOutAsShown) {
 // The guide's examples run in the top folder, where they build a program
 // by hand.
 TEST(Documents, GuideExamplesComeOutAsShown) {
-    const Scratch scratch;
+    const Scratch scratch("docs");
     // Each part of the guide's excerpt of a dialogue, up to a blank line,
     // stands in the file as the guide shows it.
     const std::string dialogue = read_file(DEMOS_SOURCE_DIR "/calendar/monthlen.dialogue");
@@ -957,7 +947,7 @@ TEST(Documents, GuideExamplesComeOutAsShown) {
 // Each way that the guide gives to run some of the tests selects tests that
 // there are: a pattern that no longer names one would run nothing, and pass.
 TEST(Documents, GuideSelectsTestsThatThereAre) {
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const fs::path top = source_top(scratch);
     const std::string start = "ctest --test-dir build/test ";
     std::size_t selections = 0;
@@ -982,7 +972,7 @@ TEST(Documents, GuideSelectsTestsThatThereAre) {
 TEST(Documents, OwnPrefixServesProgramsAndPages) {
     if (!fs::exists("/usr/bin/man"))
         GTEST_SKIP() << "man is not installed";
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const fs::path top = source_top(scratch), home = fresh_folder(scratch, "home");
     std::string install;
     for (const Block &block : markdown_blocks(readme))
@@ -1026,7 +1016,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
                         "installs it";
     // Installed into a staging folder (DESTDIR), so that no folder given as an
     // absolute path is the machine's own, then moved into place.
-    const Scratch scratch;
+    const Scratch scratch("docs");
     const fs::path prefix = fresh_folder(scratch, "prefix"), stage = fresh_folder(scratch, "stage");
     const RunResult install =
         run("/usr/bin/env", {"DESTDIR=" + stage.string(), CMAKE_COMMAND, "--install",

@@ -18,6 +18,16 @@ std::vector<std::string> split(const std::string &text, char separator = ',');
 // The whole of a file's bytes; none for a file that cannot be read.
 std::string read_file(const std::string &path);
 
+// A test's own scratch folder, made empty, and removed with all it holds
+// when the test ends, however it ends.
+struct Scratch {
+    std::string path;
+    explicit Scratch(const std::string &name);
+    ~Scratch();
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+};
+
 // Full path of a program in the build tree's bin folder.
 std::string program(std::string_view name);
 
