@@ -1,5 +1,5 @@
 #include "compare.h"
-#include "dialogue.h"
+#include "expected.h"
 #include "run.h"
 #include "stress.h"
 #include "terminal.h"

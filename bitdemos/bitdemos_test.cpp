@@ -1,5 +1,5 @@
 #include "compare.h"
-#include "dialogue.h"
+#include "expected.h"
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,20 @@ TEST(Bitdemos, PrintTheirFixedOutput) {
     CaseReport report;
     for (const char *name : {"bitflags", "casebits", "pow2", "xorswap"}) {
         EXPECT_FALSE(dialogue(name).runs.empty()) << name << "'s dialogue has no run";
-        for (const DialogueRun &r : dialogue(name).runs) {
-            report.check(ran_as(run(name, r.args), r.output(), r.status), name);
-            std::vector<std::string> more = r.args;
-            more.insert(more.end(), {"1", "x"});
-            report.check(ran_as(run(name, more, offered), r.output(), r.status),
-                         std::string(name) + " 1 x, with input");
+        for (const Transcript &r : dialogue(name).runs) {
+            for (const Command &c : r.commands) {
+                std::vector<std::string> words;
+                ASSERT_TRUE(simple_command(c.command, words)) << r.name();
+                std::string output;
+                for (const std::string &line : c.screen)
+                    output += line + "\n";
+                const std::vector<std::string> args(words.begin() + 1, words.end());
+                report.check(ran_as(run(name, args), output, c.status), name);
+                std::vector<std::string> more = args;
+                more.insert(more.end(), {"1", "x"});
+                report.check(ran_as(run(name, more, offered), output, c.status),
+                             std::string(name) + " 1 x, with input");
+            }
         }
     }
 }

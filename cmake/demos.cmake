@@ -24,6 +24,9 @@ function(add_program name source)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     add_manpage(${name}.1)
     set_property(GLOBAL APPEND PROPERTY DEMOS_PROGRAMS ${name})
+    # Where its source lies in the tree, for the labs' check, which builds it.
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    set_property(GLOBAL APPEND PROPERTY DEMOS_PROGRAM_SOURCES ${name}=${path})
 endfunction()
 
 # A GoogleTest executable that drives the named programs; they are built first.

@@ -1,146 +1,97 @@
-// lab-check: runs a lab's cases against the learner's build, and tells in a
-// few lines a case what differs, or that everything passes.
+// lab-check: the learner's check of a lab. It builds the lab's program from
+// the tree's sources as they stand, plays the lab's runs against it and
+// tells in a few lines what differs, or that every check passes.
 //
-//   build/test/labs/lab-check NAME [--from FOLDER]
+//   build/test/labs/lab-check              lists the labs and how the tree
+//                                          stands with each
+//   build/test/labs/lab-check NAME         checks the lab NAME
+//   build/test/labs/lab-check NAME --from TOP
+//                                          checks it in the tree whose top
+//                                          folder is TOP
 //
-// The cases are labs/NAME/cases.dialogue. They run the build's program NAME,
-// or FOLDER/NAME, through a pipe and, where they type answers, on a terminal
-// too. A lab with a caller.c checks the module instead: the caller is built
-// against the build's rectang.o and the header in modularize/include, or
-// against FOLDER's rectang.o and rectang.h, and the cases run it.
-#include "compare.h"
-#include "dialogue.h"
-#include "run.h"
-#include "terminal.h"
+// Status 0 where every check passes (or after the list), 1 where one fails or
+// the program does not build, 2 for a use that names no lab.
+#include "lab.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
 
-// What a case gives the program: its arguments, and what is typed.
-std::string given(const DialogueRun &r) {
-    std::string text;
-    for (const std::string &arg : r.args)
-        text += (text.empty() ? "arguments: " : " ") + in_quotes(arg);
-    if (!text.empty())
-        text += ", ";
-    return text + "typed: " + (r.reads() ? in_quotes(r.input(), 120) : "nothing");
+constexpr int usage_status = 2;
+
+int usage(const std::string &problem, const std::string &top) {
+    std::fprintf(stderr, "lab-check: %s\nusage: lab-check [NAME] [--from TOP]\n", problem.c_str());
+    std::string known;
+    for (const std::string &name : testsupport::lab_names(top))
+        known += " " + name;
+    if (!known.empty())
+        std::fprintf(stderr, "The labs are:%s\n", known.c_str());
+    return usage_status;
 }
 
-// "1 case", "3 cases".
-std::string counted(std::size_t count, const std::string &thing) {
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+const char *state_name(testsupport::State state) {
+    return state == testsupport::State::passes  ? "passes"
+           : state == testsupport::State::fails ? "fails"
+                                                : "does not build";
 }
 
-// Builds the module lab's caller into `folder`, against the module's object
-// and header in `module`, `include`; gives its path, or "" after telling why.
-std::string built_caller(const fs::path &lab, const fs::path &object, const fs::path &include,
-                         const fs::path &folder) {
-    const std::string caller = (folder / "caller").string();
-    std::vector<std::string> args = split(LAB_C_FLAGS, ' ');
-    std::erase(args, "");
-    args.insert(args.end(), {"-std=c11", "-Wall", "-Wextra", "-Werror", "-I", include.string(),
-                             "-o", caller, (lab / "caller.c").string(), object.string()});
-    RunOptions options;
-    options.timeout = 120s;
-    const RunResult r = run(LAB_C_COMPILER, args, options);
-    if (r.status == 0)
-        return caller;
-    // The compiler's first lines name the first error; the rest follows from it.
-    std::string first;
-    std::size_t lines = 0;
-    for (std::size_t at = 0; at < r.err.size() && lines < 8; ++lines) {
-        const std::size_t end = std::min(r.err.find('\n', at), r.err.size());
-        first += "  " + r.err.substr(at, std::min<std::size_t>(end - at, 160)) + "\n";
-        at = end + 1;
+// Every lab, its technique, and whether its check passes in this tree.
+int list(const std::string &top) {
+    const std::vector<std::string> names = testsupport::lab_names(top);
+    std::size_t width = 0;
+    for (const std::string &name : names)
+        width = std::max(width, name.size());
+    std::printf("The labs of %s, and how its sources stand with each:\n\n", top.c_str());
+    for (const std::string &name : names) {
+        try {
+            const testsupport::Lab lab = testsupport::read_lab(top, name);
+            std::printf("  %-*s  %-52s  %s\n", static_cast<int>(width), name.c_str(),
+                        lab.technique.c_str(), state_name(testsupport::check_lab(lab, top).state));
+        } catch (const std::exception &e) {
+            std::printf("  %-*s  cannot be read: %s\n", static_cast<int>(width), name.c_str(),
+                        e.what());
+        }
+        std::fflush(stdout);
     }
-    std::printf("lab %s: its caller does not build against the module (%s):\n%s",
-                lab.filename().c_str(), object.c_str(), first.c_str());
-    return "";
+    std::printf("\nbuild/test/labs/lab-check NAME checks one lab and tells what differs.\n");
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!(args.size() == 1 || (args.size() == 3 && args[1] == "--from"))) {
-        std::fprintf(stderr, "usage: lab-check NAME [--from FOLDER]\n");
-        return 2;
+    std::string top = DEMOS_SOURCE_DIR, name;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--from" && i + 1 < args.size())
+            top = args[++i];
+        else if (args[i].starts_with("-") || !name.empty())
+            return usage("what is " + args[i] + "?", DEMOS_SOURCE_DIR);
+        else
+            name = args[i];
     }
-    const std::string name = args[0];
-    const fs::path lab = fs::path(DEMOS_SOURCE_DIR) / "labs" / name;
-    const fs::path from = args.size() == 3 ? fs::absolute(args[2]) : fs::path();
-    if (!fs::exists(lab / "cases.dialogue")) {
-        std::string known;
-        for (const fs::directory_entry &entry : fs::directory_iterator(lab.parent_path()))
-            if (fs::exists(entry.path() / "cases.dialogue"))
-                known += " " + entry.path().filename().string();
-        std::fprintf(stderr, "lab-check: there is no lab %s; the labs are:%s\n", name.c_str(),
-                     known.c_str());
-        return 2;
-    }
-    Dialogue cases;
+    if (!fs::is_directory(top))
+        return usage("there is no folder " + top, DEMOS_SOURCE_DIR);
+    top = fs::absolute(top).lexically_normal().string();
+    if (name.empty())
+        return list(top);
+    const std::vector<std::string> names = testsupport::lab_names(top);
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        return usage("there is no lab " + name + " in " + top + "/labs", top);
     try {
-        cases = read_dialogue((lab / "cases.dialogue").string());
+        const testsupport::Checked checked =
+            testsupport::check_lab(testsupport::read_lab(top, name), top);
+        std::fputs(checked.report.c_str(), stdout);
+        return checked.state == testsupport::State::passes ? 0 : 1;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "lab-check: %s\n", e.what());
-        return 2;
+        return usage_status;
     }
-
-    std::string checked = from.empty() ? program(name) : (from / name).string();
-    const fs::path scratch = fs::temp_directory_path() / ("lab-check." + std::to_string(getpid()));
-    if (fs::exists(lab / "caller.c")) {
-        fs::create_directories(scratch);
-        checked = from.empty() ? built_caller(lab, DEMOS_BUILD_DIR "/lib/rectang.o",
-                                              DEMOS_SOURCE_DIR "/modularize/include", scratch)
-                               : built_caller(lab, from / "rectang.o", from, scratch);
-    } else if (!fs::exists(checked)) {
-        std::printf("lab %s: there is no program %s; build it first\n", name.c_str(),
-                    checked.c_str());
-        return 1;
-    }
-
-    FailedCases checks;
-    bool terminal_too = false;
-    const auto check = [&](const ::testing::AssertionResult &result, const std::string &what,
-                           const DialogueRun &r) {
-        checks.check(result, "\"" + r.title + "\", " + what + " (" + given(r) + ")");
-    };
-    if (!checked.empty()) {
-        const std::vector<std::string> command = program_command(checked);
-        for (const DialogueRun &r : cases.runs) {
-            std::vector<std::string> words(command.begin() + 1, command.end());
-            words.insert(words.end(), r.args.begin(), r.args.end());
-            RunOptions options;
-            options.input = r.input();
-            check(ran_as(run(command[0], words, options), r.output(), r.status), "through a pipe",
-                  r);
-            if (r.reads()) {
-                terminal_too = true;
-                Terminal term(command[0], words);
-                check(runs_as_written(term, r, true), "on a terminal", r);
-            }
-        }
-    }
-    fs::remove_all(scratch);
-    if (checked.empty())
-        return 1;
-    if (checks.failed() == 0) {
-        std::printf("lab %s: every check passes: %s, through a pipe%s.\n", name.c_str(),
-                    counted(cases.runs.size(), "case").c_str(),
-                    terminal_too ? " and on a terminal" : "");
-        return 0;
-    }
-    std::printf("lab %s: %zu of %s failed.\n%s\n", name.c_str(), checks.failed(),
-                counted(checks.cases(), "check").c_str(), checks.details().c_str());
-    return 1;
 }

@@ -1,6 +1,6 @@
 #include "common/streams.h"
 #include "compare.h"
-#include "dialogue.h"
+#include "expected.h"
 #include "procfs.h"
 #include "run.h"
 #include "stress.h"

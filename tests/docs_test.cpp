@@ -2,13 +2,14 @@
 // standard: every example they show is run, on a terminal as a reader runs
 // it, and the screen must show what the document shows, byte for byte.
 //
-// Run with DEMOS_UPDATE_DOCUMENTS set (the build's target update-documents
+// Transcript with DEMOS_UPDATE_DOCUMENTS set (the build's target update-documents
 // does so), the tests of the examples write the output lines that changed
 // back into the documents instead of failing, and leave the commands, the
 // typed answers, the prose and the lines that `...` leaves out as they are.
 #include "compare.h"
-#include "dialogue.h"
+#include "expected.h"
 #include "pacing.h"
+#include "play.h"
 #include "run.h"
 #include "terminal.h"
 
@@ -47,538 +48,73 @@ std::string joined(const std::vector<std::string> &lines) {
 const std::string readme = DEMOS_SOURCE_DIR "/README.md";
 const std::string guide = DEMOS_SOURCE_DIR "/CONTRIBUTING.md";
 
-// Whether the examples' changed output is to be written back.
-bool updating() {
-    return std::getenv("DEMOS_UPDATE_DOCUMENTS") != nullptr;
-}
-
-// A block of a document that shows something literally: its lines as a
-// reader sees them, each with its number in the file.
-struct Block {
-    std::string file;
-    std::vector<std::size_t> numbers; // counted from 1
-    std::vector<std::string> lines;
-    std::string section = {};            // the title of the section that holds it
-    std::vector<std::string> typed = {}; // what the reader types at its commands
-    std::string indent = {};             // what stands before each line in Markdown
-};
+// The section of the README, and of the guide, whose examples build a
+// program against the module.
+const std::string module_section = "The rectang module";
 
 bool is_page(const std::string &file) {
     return !file.ends_with(".md");
 }
 
-// What the reader types at a block's commands is recorded on the line before
-// it, which a reader of the formatted document does not see: in Markdown
-// <!-- typed: "2" "2024" -->, in a page .\" typed: "2" "2024". Each string is
-// one answer, typed once the command waits for it, and Enter after it.
-std::vector<std::string> typed_answers(const std::string &line, std::string_view start,
-                                       std::string_view end, const std::string &where) {
-    if (!line.starts_with(start) || !line.ends_with(end))
-        return {};
-    try {
-        return quoted_strings(line.substr(start.size(), line.size() - start.size() - end.size()));
-    } catch (const std::exception &e) {
-        ADD_FAILURE() << where << ": the typed answers: " << e.what();
-        return {};
-    }
+// What a document cannot show: colours, and in a page blanks at a line's end.
+Allowance document_allowance(const std::string &file) {
+    return {.trailing_blanks = is_page(file), .colours = true};
 }
 
-// The section of the README, and of the guide, whose examples build a
-// program against the module.
-const std::string module_section = "The rectang module";
-
-// Markdown's indented code blocks: lines indented by four blanks, and the
-// blank lines between them.
-std::vector<Block> markdown_blocks(const std::string &path) {
-    const std::vector<std::string> lines = split(read_file(path), '\n');
-    const auto indented = [&](std::size_t i) { return lines[i].starts_with("    "); };
-    const auto blank = [&](std::size_t i) {
-        return lines[i].find_first_not_of(' ') == std::string::npos;
-    };
-    std::vector<Block> blocks;
-    std::string section;
-    for (std::size_t i = 0; i < lines.size();) {
-        if (!indented(i)) {
-            if (lines[i].starts_with("## "))
-                section = lines[i].substr(3);
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1; // past its last indented line
-        for (std::size_t j = i + 1; j < lines.size() && (indented(j) || blank(j)); ++j)
-            if (indented(j))
-                end = j + 1;
-        // A block inside a list item is indented further, as far as the item.
-        std::size_t indent = std::string::npos;
-        for (std::size_t j = i; j < end; ++j)
-            if (indented(j))
-                indent = std::min(indent, lines[j].find_first_not_of(' '));
-        Block block{path, {}, {}, section, {}, std::string(indent, ' ')};
-        std::size_t before = i;
-        while (before > 0 && blank(before - 1))
-            --before;
-        if (before > 0)
-            block.typed = typed_answers(lines[before - 1], "<!-- typed:", "-->",
-                                        path + ":" + std::to_string(before));
-        for (std::size_t j = i; j < end; ++j) {
-            block.numbers.push_back(j + 1);
-            block.lines.push_back(indented(j) ? lines[j].substr(indent) : "");
-        }
-        blocks.push_back(block);
-        i = end;
-    }
-    return blocks;
-}
-
-// How a formatter shows the escapes that the examples use; anything else is
-// refused rather than guessed at. A plain hyphen or quote is refused too:
-// formatters may show it as a typographic dash or quote, which no program
-// prints.
-constexpr std::pair<std::string_view, std::string_view> roff_escapes[] = {
-    {"\\-", "-"},    {"\\(aq", "'"},  {"\\(ga", "`"},  {"\\e", "\\"},   {"\\&", ""},
-    {"\\ ", " "},    {"\\[:a]", "ä"}, {"\\[:o]", "ö"}, {"\\[:u]", "ü"}, {"\\[:A]", "Ä"},
-    {"\\[:O]", "Ö"}, {"\\[:U]", "Ü"}, {"\\[ss]", "ß"}, {"\\fB", ""},    {"\\fI", ""},
-    {"\\fR", ""},    {"\\fP", ""},
-};
-
-// One line of an example as a reader of the formatted page sees it; false,
-// with the reason in `problem`, for what the test cannot read with certainty.
-bool roff_text(std::string_view line, std::string &text, std::string &problem) {
-    if (line.starts_with(".") || line.starts_with("'")) {
-        problem = "a request inside an example";
-        return false;
-    }
-    while (!line.empty()) {
-        if (line[0] == '-' || line[0] == '\'' || line[0] == '`') {
-            problem = std::string("a plain ") + line[0] + ": write \\-, \\(aq or \\(ga";
-            return false;
-        }
-        if (line[0] != '\\') {
-            text += line[0];
-            line.remove_prefix(1);
-            continue;
-        }
-        bool known = false;
-        for (const auto &[escape, shown] : roff_escapes) {
-            if (line.starts_with(escape)) {
-                text += shown;
-                line.remove_prefix(escape.size());
-                known = true;
-                break;
-            }
-        }
-        if (!known) {
-            problem = "the escape " + std::string(line.substr(0, 4));
-            return false;
-        }
-    }
-    return true;
-}
-
-// A line of text as an example of a page writes it, the way back of
-// roff_text; false, with the reason in `problem`, for a character that the
-// escapes above cannot write. A page cannot show blanks at a line's end.
-bool roff_line(std::string_view text, std::string &line, std::string &problem) {
-    text = text.substr(0, text.find_last_not_of(' ') + 1);
-    if (text.empty()) {
-        line = "\\&";
-        return true;
-    }
-    line = text[0] == '.' ? "\\&" : "";
-    while (!text.empty()) {
-        const auto escape =
-            std::find_if(std::begin(roff_escapes), std::end(roff_escapes), [&](const auto &known) {
-                return !known.second.empty() && known.first != "\\ " &&
-                       text.starts_with(known.second);
-            });
-        if (escape != std::end(roff_escapes)) {
-            line += escape->first;
-            text.remove_prefix(escape->second.size());
-        } else if (static_cast<unsigned char>(text[0]) >= 0x80 || text[0] < 0x20) {
-            problem = "a character that the page's escapes cannot write: " +
-                      in_quotes(std::string(text.substr(0, 4)));
-            return false;
-        } else {
-            line += text[0];
-            text.remove_prefix(1);
-        }
-    }
-    return true;
-}
-
-// The example blocks (.EX to .EE) of a manual page's EXAMPLES section, and
-// of its NOTES, whose worked examples are examples too.
-std::vector<Block> manual_examples(const std::string &path) {
-    const std::vector<std::string> lines = split(read_file(path), '\n');
-    std::vector<Block> blocks;
-    std::string section;
-    bool in_examples = false, in_block = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string &line = lines[i];
-        if (line.starts_with(".SH")) {
-            section = line.substr(line.find_first_of(' ') + 1);
-            in_examples = section == "EXAMPLES" || section == "NOTES";
-        } else if (!in_examples || line.starts_with(".\\\"")) {
-            continue; // elsewhere, or a comment
-        } else if (line == ".EX") {
-            blocks.push_back({path, {}, {}, section});
-            if (i > 0)
-                blocks.back().typed =
-                    typed_answers(lines[i - 1], ".\\\" typed:", "", path + ":" + std::to_string(i));
-            in_block = true;
-        } else if (line == ".EE") {
-            in_block = false;
-        } else if (in_block) {
-            std::string text, problem;
-            if (!roff_text(line, text, problem))
-                ADD_FAILURE() << path << ":" << i + 1 << ": " << problem;
-            blocks.back().numbers.push_back(i + 1);
-            blocks.back().lines.push_back(text);
-        }
-    }
-    return blocks;
-}
-
-// One command of an example and what the screen then shows: what the program
-// prints, with the answers that the user types, each up to its Enter.
-struct Example {
-    std::string file;
-    std::size_t line; // the command's
-    std::string command;
-    std::vector<std::string> screen;
-    std::vector<std::size_t> numbers = {}; // of the screen's lines in the file
-    std::string indent = "    ";           // before each line, in Markdown
-
-    std::string where() const { return file + ":" + std::to_string(line); }
-};
-
-// The commands of a block that starts with one: "$ " and the command line,
-// then what the screen shows up to the next command.
-std::vector<Example> examples_in(const Block &block) {
-    std::vector<Example> examples;
-    if (block.lines.empty() || !block.lines[0].starts_with("$ "))
-        return examples;
-    for (std::size_t i = 0; i < block.lines.size(); ++i) {
-        const std::string &line = block.lines[i];
-        if (line.starts_with("$ ")) {
-            examples.push_back(
-                {block.file, block.numbers[i], line.substr(2), {}, {}, block.indent});
-        } else {
-            examples.back().screen.push_back(line);
-            examples.back().numbers.push_back(block.numbers[i]);
-        }
-    }
-    return examples;
-}
-
-// What a manual page cannot show, which the comparison allows for: blanks
-// at the end of a line. A line "..." of any document leaves out one or more
-// lines.
-struct Allowance {
-    bool trailing_blanks = false;
-};
-
-bool same_line(const std::string &shown, const std::string &screen, Allowance allowance) {
-    if (shown == screen)
-        return true;
-    return allowance.trailing_blanks && screen.starts_with(shown) &&
-           screen.find_first_not_of(' ', shown.size()) == std::string::npos;
-}
-
-// How the lines that a document shows line up with the lines of the screen:
-// a line kept, one that stands for others ("..."), one that reads
-// otherwise, one too many, one missing.
-struct Step {
-    enum Kind { keep, leave_out, change, drop, add } kind;
-    std::size_t shown; // the document's line (keep, leave_out, change, drop)
-    std::size_t first; // the screen's first line (keep, leave_out, change, add)
-    std::size_t count; // the screen's lines that it covers
-};
-
-// The line-up with the fewest lines that read otherwise, are too many or are
-// missing; it is exact where it has none.
-std::vector<Step> line_up(const std::vector<std::string> &shown,
-                          const std::vector<std::string> &screen, Allowance allowance) {
-    const std::size_t n = shown.size(), m = screen.size();
-    constexpr std::size_t never = std::numeric_limits<std::size_t>::max() / 4;
-    // cost[i][j]: the least for shown[i..] against screen[j..]; more[i][j]: the
-    // same where shown[i] is "..." that has left out one line already.
-    std::vector<std::vector<std::size_t>> cost(n + 1, std::vector<std::size_t>(m + 1, never));
-    std::vector<std::vector<std::size_t>> more = cost;
-    for (std::size_t i = n + 1; i-- > 0;) {
-        for (std::size_t j = m + 1; j-- > 0;) {
-            if (i == n) {
-                cost[i][j] = m - j;
-                continue;
-            }
-            if (shown[i] == "...") {
-                more[i][j] = std::min(cost[i + 1][j], j < m ? more[i][j + 1] : never);
-                cost[i][j] = std::min(j < m ? more[i][j + 1] : never, 1 + cost[i + 1][j]);
-                continue;
-            }
-            std::size_t best = 1 + cost[i + 1][j];
-            if (j < m) {
-                best = std::min(best, (same_line(shown[i], screen[j], allowance) ? 0 : 1) +
-                                          cost[i + 1][j + 1]);
-                best = std::min(best, 1 + cost[i][j + 1]);
-            }
-            cost[i][j] = best;
-        }
-    }
-    std::vector<Step> steps;
-    std::size_t i = 0, j = 0;
-    while (i < n || j < m) {
-        if (i == n) {
-            steps.push_back({Step::add, i, j++, 1});
-        } else if (shown[i] == "...") {
-            // Where leaving out lines costs as much, the "..." is what is wrong.
-            if (cost[i][j] == 1 + cost[i + 1][j]) {
-                steps.push_back({Step::drop, i++, j, 0});
-            } else {
-                const std::size_t first = j++;
-                while (cost[i + 1][j] != more[i][j])
-                    ++j;
-                steps.push_back({Step::leave_out, i++, first, j - first});
-            }
-        } else if (j < m && same_line(shown[i], screen[j], allowance) &&
-                   cost[i][j] == cost[i + 1][j + 1]) {
-            steps.push_back({Step::keep, i++, j++, 1});
-        } else if (j < m && cost[i][j] == 1 + cost[i + 1][j + 1]) {
-            steps.push_back({Step::change, i++, j++, 1});
-        } else if (cost[i][j] == 1 + cost[i + 1][j]) {
-            steps.push_back({Step::drop, i++, j, 0});
-        } else {
-            steps.push_back({Step::add, i, j++, 1});
-        }
-    }
-    return steps;
-}
-
-// The screen's lines; false where its last line has no line end, which no
-// document can show.
-bool screen_lines(const std::string &screen, std::vector<std::string> &lines) {
-    lines = split(screen, '\n');
-    return screen.empty() || screen.back() == '\n';
-}
-
-// "" where the screen shows the example's lines, else where they part first:
-// a few lines, however long the example.
-std::string difference(const Example &example, const std::string &screen, Allowance allowance) {
-    std::vector<std::string> lines;
-    if (!screen_lines(screen, lines))
-        return "the screen's last line has no line end: " + in_quotes(lines.back());
-    for (const Step &step : line_up(example.screen, lines, allowance)) {
-        const std::string at = "line " + std::to_string(step.shown + 1) + " of the example";
-        const std::string counts = "\n  the document shows " +
-                                   std::to_string(example.screen.size()) + " lines, the screen " +
-                                   std::to_string(lines.size());
-        if (step.kind == Step::change)
-            return at + " differs\n  document: " + in_quotes(example.screen[step.shown], 80) +
-                   "\n  screen:   " + in_quotes(lines[step.first], 80) + counts;
-        if (step.kind == Step::drop)
-            return at + ", " + in_quotes(example.screen[step.shown], 80) +
-                   ", is not on the screen" + counts;
-        if (step.kind == Step::add)
-            return "the screen shows " + in_quotes(lines[step.first], 80) + " where the document " +
-                   (step.shown < example.screen.size()
-                        ? "goes on with " + in_quotes(example.screen[step.shown], 80)
-                        : "ends") +
-                   counts;
-    }
-    return "";
-}
-
-// A rewrite of a document: `count` lines from line `first` on (counted from
-// 1) replaced by `lines`.
-struct Edit {
-    std::size_t first;
-    std::size_t count;
-    std::vector<std::string> lines;
-};
-
-// The rewrites that the update gathers, by file, applied once all examples
-// have run.
-using Edits = std::map<std::string, std::map<std::size_t, Edit>>;
-
-// The example's lines made to show the screen's: the lines that read
-// otherwise written anew, the others left as they are. "" where they can be,
-// else why not.
-std::string rewrite(const Example &example, const std::string &screen, Allowance allowance,
-                    Edits &edits) {
-    std::vector<std::string> lines;
-    if (!screen_lines(screen, lines))
-        return "the screen's last line has no line end";
-    for (std::size_t k = 0; k < example.numbers.size(); ++k)
-        if (example.numbers[k] != example.line + 1 + k)
-            return "a line of the document inside the example that it does not show";
-    const std::vector<std::string> source = split(read_file(example.file), '\n');
-    Edit edit{example.line + 1, example.numbers.size(), {}};
-    for (const Step &step : line_up(example.screen, lines, allowance)) {
-        if (step.kind == Step::keep || step.kind == Step::leave_out) {
-            edit.lines.push_back(source[example.numbers[step.shown] - 1]);
-        } else if (step.kind == Step::change || step.kind == Step::add) {
-            const std::string &text = lines[step.first];
-            std::string line, problem;
-            if (!is_page(example.file))
-                line = text.empty() ? "" : example.indent + text;
-            else if (!roff_line(text, line, problem))
-                return problem;
-            edit.lines.push_back(line);
-        }
-    }
-    edits[example.file][edit.first] = edit;
-    return "";
-}
-
-// Writes the rewrites into their files, the last lines first, so that each
-// rewrite finds its lines where they were.
-void apply(const Edits &edits) {
-    for (const auto &[file, rewrites] : edits) {
-        std::vector<std::string> lines = split(read_file(file), '\n');
-        std::size_t changed = 0;
-        for (auto it = rewrites.rbegin(); it != rewrites.rend(); ++it) {
-            const Edit &edit = it->second;
-            const auto at = lines.begin() + static_cast<std::ptrdiff_t>(edit.first - 1);
-            lines.erase(at, at + static_cast<std::ptrdiff_t>(edit.count));
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(edit.first - 1),
-                         edit.lines.begin(), edit.lines.end());
-            ++changed;
-        }
-        std::ofstream(file, std::ios::binary) << joined(lines);
-        std::printf("%s: %zu %s brought up to date\n", file.c_str(), changed,
-                    changed == 1 ? "example" : "examples");
-    }
-}
-
-// The screen as a document can show it: line ends without their carriage
-// returns, and no colours, which a terminal shows and a page cannot.
-std::string as_shown(const std::string &screen) {
-    static const std::regex colour("\x1b\\[[0-9;]*m");
-    return std::regex_replace(without_cr(screen), colour, "");
-}
-
-// Where an example's command runs: a shell that finds the suite's programs
-// by name, with what else the document takes for granted.
-struct Shell {
-    std::string path;             // put before the PATH of the test
-    std::vector<std::string> env; // NAME=value
-    std::string dir;              // the working folder; empty for this one
-    std::string setup = {};       // a command of the document's, run first
-};
-
-std::vector<std::string> shell_words(const Shell &shell, const std::string &command) {
-    const char *path = std::getenv("PATH");
-    std::string search = path ? path : "/usr/bin:/bin";
-    if (!shell.path.empty())
-        search = shell.path + ":" + search;
-    std::vector<std::string> words = {"PATH=" + search};
-    words.insert(words.end(), shell.env.begin(), shell.env.end());
-    std::string script = command;
-    if (!shell.setup.empty())
-        script = shell.setup + " && " + script;
-    if (!shell.dir.empty())
-        script = "cd '" + shell.dir + "' && " + script;
-    words.insert(words.end(), {"/bin/sh", "-c", script});
-    return words;
-}
-
-// An example that shows a file with cat brings the file along: it is
-// written from the page into the example's folder, unless it is there.
-void bring_file(const Example &example, const Shell &shell) {
-    if (shell.dir.empty() || !example.command.starts_with("cat "))
-        return;
-    const fs::path file = fs::path(shell.dir) / example.command.substr(4);
-    if (!fs::exists(file))
-        std::ofstream(file) << joined(example.screen);
-}
-
-// Runs the example's command on a terminal and gives the screen as a
-// document shows it, or "" with the problem in `problem`. The reader types
-// the next of `answers` each time the command waits for one, and only then:
-// typed anywhere else, the answer's echo would land wherever the machine's
-// timing put it among the lines that the command prints meanwhile, and a
-// document might pass by luck.
-std::string run_example(const Example &example, const Shell &shell, const TerminalOptions &pace,
-                        std::deque<std::string> &answers, std::string &problem) {
-    bring_file(example, shell);
-    Terminal term("/usr/bin/env", shell_words(shell, example.command), pace);
-    while (term.wait_until_reading()) {
-        if (answers.empty()) {
-            problem = "the command waits for an answer that the document does not record, "
-                      "after " +
-                      in_quotes(as_shown(term.screen()), 200);
-            return "";
-        }
-        term.type(answers.front() + "\n");
-        answers.pop_front();
-    }
-    term.finish();
-    if (term.timed_out()) {
-        problem = "the command did not end";
-        return "";
-    }
-    return as_shown(term.screen());
-}
-
-// How the examples' programs run: as built, and paced, stopped for a while
-// after every line end they print, which gives a screen that is read too
-// early, or an answer typed before the program waits, the unluckiest timing
-// in every run. The cross builds' emulator cannot trace a program, so that
-// they run the programs as built alone, and so does an update.
-std::vector<std::pair<std::string, TerminalOptions>> paces(bool update) {
-    std::vector<std::pair<std::string, TerminalOptions>> ways = {{"as built", {}}};
+// How the documents' runs are played: on a terminal, and paced, stopped for
+// a while after every line end they print, which gives a screen that is read
+// too early, or an answer typed before the program waits, the unluckiest
+// timing in every run. The cross builds' emulator cannot trace a program, so
+// that they play the runs as built alone, and so does an update.
+std::vector<Way> ways(bool update) {
     if (pacing_available() && !update)
-        ways.push_back({"paced", {.pause_at_line_ends = 30ms}});
-    return ways;
+        return {Way::terminal, Way::paced};
+    return {Way::terminal};
 }
 
-// Runs one example and gives "" where its screen is what the document
-// shows, else the problem; in an update, a screen that differs goes into
-// `edits` instead.
-std::string check_example(const Example &example, const Shell &shell, Allowance allowance,
-                          const TerminalOptions &pace, std::deque<std::string> &answers,
-                          Edits &edits, bool update) {
-    std::string problem;
-    const std::string screen = run_example(example, shell, pace, answers, problem);
-    if (problem.empty())
-        problem = difference(example, screen, allowance);
-    if (!problem.empty() && update && !screen.empty())
-        problem = rewrite(example, screen, allowance, edits);
-    return problem;
-}
+// What an update gathers: the rewrites, and what it cannot rewrite.
+struct Update {
+    Edits edits;
+    std::vector<std::string> refused;
+};
 
-// Runs every example of the blocks in `shell`, each way of paces(), and
-// records in `report` those whose screen is not what the document shows;
-// in an update, their changed lines go into `edits` instead. Gives the
-// examples.
-std::vector<Example> check_blocks(const std::vector<Block> &blocks, const Shell &shell,
-                                  Allowance allowance, CaseReport &report, Edits &edits,
-                                  bool update = updating()) {
-    std::vector<Example> all;
-    for (const Block &block : blocks) {
-        const std::vector<Example> examples = examples_in(block);
-        all.insert(all.end(), examples.begin(), examples.end());
-        for (const auto &[way, pace] : paces(update)) {
-            std::deque<std::string> answers(block.typed.begin(), block.typed.end());
-            for (const Example &example : examples) {
-                const std::string problem =
-                    check_example(example, shell, allowance, pace, answers, edits, update);
-                report.check(::testing::AssertionResult(problem.empty()) << problem,
-                             example.where() + ", " + way + ": $ " + example.command);
-            }
-            if (!examples.empty())
-                report.check(::testing::AssertionResult(answers.empty())
-                                 << "the document records answers that no command read: "
-                                 << in_quotes(answers.empty() ? "" : answers.front()),
-                             examples.back().where() + ", " + way);
+// Plays every run in `shell`, each way, and records in `report` those whose
+// screen is not what the document shows; in an update, their changed lines
+// go into `update` instead.
+void check_runs(const std::vector<Transcript> &runs, const Shell &shell, CaseReport &report,
+                Update &update, bool updating_them = updating()) {
+    for (const Transcript &r : runs) {
+        const Allowance allowance = document_allowance(r.file);
+        if (updating_them) {
+            const std::string reason =
+                rewrite(r, play(r, shell, Way::terminal, allowance, {.to_the_end = true}),
+                        allowance, update.edits);
+            if (!reason.empty())
+                update.refused.push_back(r.name() + ": " + reason);
+            continue;
         }
+        const std::vector<Finding> found = play_each_way(r, shell, ways(false), allowance);
+        if (found.empty())
+            report.check(::testing::AssertionSuccess(), r.name());
+        for (const Finding &f : found)
+            report.check(::testing::AssertionFailure() << f.problem, r.name() + ", " + f.ways);
     }
-    return all;
 }
 
-Shell programs_shell(const Scratch &scratch) {
-    return {
-        program_folder(split(DEMOS_PROGRAMS), (fs::path(scratch.path) / "bin").string()), {}, ""};
+// A run that shows a file with cat brings the file along: it is written from
+// the document into the run's folder, unless it is there.
+void bring_files(const Transcript &r, const Shell &shell) {
+    for (const Command &c : r.commands) {
+        const fs::path file = fs::path(shell.dir) / c.command.substr(4);
+        if (!shell.dir.empty() && c.command.starts_with("cat ") && !fs::exists(file))
+            std::ofstream(file) << joined(c.screen);
+    }
+}
+
+// In an update, leaves what the test found to be applied once all have run.
+void propose(const Update &update) {
+    if (updating())
+        propose(update.edits, update.refused);
 }
 
 bool is_module_page(const std::string &page) {
@@ -587,7 +123,7 @@ bool is_module_page(const std::string &page) {
 
 // The README's code blocks that show no program's output, and what tries them.
 constexpr std::pair<std::string_view, std::string_view> readme_other_blocks[] = {
-    {"apt-get update && apt-get install ", "Documents.PrerequisitesAreInstalledPackages"},
+    {"apt-get update && apt-get install ", ".ci/run's install stage, which checks each package"},
     {"cmake --workflow --preset ", ".ci/run, which runs the set-up and test commands"},
     {"cmake --install build/default --prefix ", "Suite.InstallsProgramsAndAModuleThatCallersFind"},
     {"#include <rectang.h>", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
@@ -611,6 +147,9 @@ constexpr std::pair<std::string_view, std::string_view> guide_other_blocks[] = {
     {"text ask_month ", "Documents.GuideExamplesComeOutAsShown, in calendar/monthlen.dialogue"},
     {"cmake --build build/test --target ", "none: targets of the build that runs this test"},
     {"git grep ", "none: it searches the reader's own change"},
+    {"patch -p1 --merge ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
+    {"build/test/labs/lab-check ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
+    {"git diff ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
     {"cc -Imodularize/include ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"find_package(rectang ", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
     {"export PKG_CONFIG_PATH=PREFIX/", "Documents.ModuleExamplesBuildAndAnswerAsShown"},
@@ -618,21 +157,22 @@ constexpr std::pair<std::string_view, std::string_view> guide_other_blocks[] = {
     {"Machine: ", "none: what bench/run printed on one machine, which no test can repeat"},
 };
 
-// Runs every example of a Markdown document in `shell`, and brings the
+// Plays every run of a Markdown document in `shell`, and brings the
 // document up to date in an update; each of its other blocks must be one
 // that `others` names a test for, or one that no test can run. Gives the
-// commands of the examples.
+// commands of the runs.
 std::vector<std::string>
 examples_come_out_as_shown(const std::string &document, const Shell &shell,
                            std::span<const std::pair<std::string_view, std::string_view>> others) {
-    std::vector<Block> blocks;
+    std::vector<Transcript> shown;
     for (const Block &block : markdown_blocks(document)) {
-        const bool shows_commands = !examples_in(block).empty();
-        // The module's examples build a program: see ModuleExamplesBuildAndAnswerAsShown.
-        if (block.section == module_section && shows_commands)
+        Transcript r;
+        const bool a_run = run_of(block, r);
+        // The module's runs build a program: see ModuleExamplesBuildAndAnswerAsShown.
+        if (block.section == module_section && a_run)
             continue;
-        if (shows_commands) {
-            blocks.push_back(block);
+        if (a_run) {
+            shown.push_back(r);
             continue;
         }
         bool tried = false;
@@ -641,46 +181,48 @@ examples_come_out_as_shown(const std::string &document, const Shell &shell,
         EXPECT_TRUE(tried) << document << ":" << block.numbers[0]
                            << " shows what no test tries: " << block.lines[0];
     }
-    Edits edits;
-    std::vector<std::string> commands;
+    Update update;
     {
         CaseReport report;
-        for (const Example &example : check_blocks(blocks, shell, {}, report, edits))
-            commands.push_back(example.command);
+        check_runs(shown, shell, report, update);
     }
-    apply(edits);
+    propose(update);
+    std::vector<std::string> commands;
+    for (const Transcript &r : shown)
+        for (const Command &c : r.commands)
+            commands.push_back(c.command);
     return commands;
 }
 
 TEST(Documents, ManualPageExamplesComeOutAsShown) {
     const Scratch scratch("docs");
-    const Shell shell = programs_shell(scratch);
-    Edits edits;
+    const Shell shell = programs_shell(scratch.path + "/bin");
+    Update update;
     {
         CaseReport report;
         for (const std::string &page : split(DEMOS_MANPAGES)) {
             if (is_module_page(page))
                 continue;
             const std::string name = fs::path(page).stem().string();
-            const std::vector<Block> blocks = manual_examples(page);
-            bool works_an_example = false;
-            for (const Block &block : blocks) {
+            std::vector<Transcript> shown;
+            bool works_an_example = false, shows_its_program = false;
+            for (const Block &block : manual_blocks(page)) {
+                Transcript r;
                 // A block that shows no command would pass unseen.
-                EXPECT_FALSE(examples_in(block).empty())
-                    << page << ":" << block.numbers.at(0) - 1
-                    << ": an example that begins with no command";
+                EXPECT_TRUE(run_of(block, r)) << page << ":" << block.numbers.at(0) - 1
+                                              << ": an example that begins with no command";
+                shown.push_back(r);
                 works_an_example = works_an_example || block.section == "NOTES";
+                for (const Command &c : r.commands)
+                    shows_its_program = shows_its_program || c.command.starts_with(name);
             }
-            bool shows_its_program = false;
-            for (const Example &example :
-                 check_blocks(blocks, shell, {.trailing_blanks = true}, report, edits))
-                shows_its_program = shows_its_program || example.command.starts_with(name);
+            check_runs(shown, shell, report, update);
             EXPECT_TRUE(shows_its_program) << page << " has no example of " << name;
             EXPECT_TRUE(works_an_example)
                 << page << " has no NOTES that work an example of how " << name << " works";
         }
     }
-    apply(edits);
+    propose(update);
 }
 
 // A fixture that asks as the programs ask, for the test of the test: two
@@ -703,23 +245,25 @@ fs::path fixtures(const Scratch &scratch) {
     return dir;
 }
 
-// The problem of one example as a block of its own, or "" where it comes out
-// as shown.
-std::string problem_of(const Example &example, const std::vector<std::string> &typed,
-                       const Shell &shell, Allowance allowance, const TerminalOptions &pace) {
-    std::deque<std::string> answers(typed.begin(), typed.end());
-    Edits none;
-    std::string problem = check_example(example, shell, allowance, pace, answers, none, false);
-    if (problem.empty() && !answers.empty())
-        problem = "the document records answers that no command read";
-    return problem;
+// A run of one command, as a document shows it.
+Transcript fixture_run(const std::string &command, const std::vector<std::string> &screen,
+                       const std::vector<std::string> &typed, int status = 0) {
+    Transcript r;
+    r.file = "fixture";
+    r.line = 1;
+    for (const std::string &answer : typed)
+        r.typed.push_back({answer});
+    r.commands.push_back({command, 1, screen});
+    r.commands.back().status = status;
+    return r;
 }
 
 // The comparison is exact where the document can show a byte: the test of
 // the documents must fail at a changed output line, answer or result, at an
-// answer typed where the program does not wait for one, and at answers that
-// the document does not record as the program reads them, however the
-// machine schedules the program and the test.
+// answer typed where the program does not wait for one, at answers that the
+// document does not record as the program reads them, and at a status that
+// the run does not show, however the machine schedules the program and the
+// test.
 TEST(Documents, AChangedByteFailsTheComparison) {
     const Scratch scratch("docs");
     const Shell shell{"", {}, fixtures(scratch).string()};
@@ -728,7 +272,7 @@ TEST(Documents, AChangedByteFailsTheComparison) {
                                             "Gr\xc3\xb6\xc3\x9f"
                                             "e: 2"};
     const std::vector<std::string> typed = {"2", "3"};
-    const Allowance page{.trailing_blanks = true};
+    const Allowance page{.trailing_blanks = true, .colours = true};
     const auto changed = [&](std::size_t line, const std::string &text) {
         std::vector<std::string> screen = lines;
         screen[line] = text;
@@ -746,45 +290,60 @@ TEST(Documents, AChangedByteFailsTheComparison) {
                                                   "Gr\xc3\xb6\xc3\x9f"
                                                   "e: 2"};
     const struct {
-        std::vector<std::string> screen;
-        std::vector<std::string> typed;
+        Transcript run;
         Allowance allowance;
         std::string problem; // how the report begins
     } changes[] = {
-        {changed(0, "Enter first :4"), typed, page, "line 1 of the example differs"},
-        {lines, {"4", "3"}, page, "line 1 of the example differs"},
-        {changed(1, "Enter second: 3"), typed, page, "line 2 of the example differs"},
-        {changed(3, "Prod-uct: 7"), typed, page, "line 4 of the example differs"},
+        {fixture_run("./asker", changed(0, "Enter first :4"), typed), page,
+         "$ ./asker: line 1 differs"},
+        {fixture_run("./asker", lines, {"4", "3"}), page, "$ ./asker: line 1 differs"},
+        {fixture_run("./asker", changed(1, "Enter second: 3"), typed), page,
+         "$ ./asker: line 2 differs"},
+        {fixture_run("./asker", changed(3, "Prod-uct: 7"), typed), page,
+         "$ ./asker: line 4 differs"},
         // The allowance takes blanks only, and only where a page hides them.
-        {changed(2, "Sum: "), typed, page, "line 3 of the example differs"},
-        {lines, typed, {}, "line 3 of the example differs"},
-        {nothing_left_out, typed, page, "line 4 of the example, \"...\", is not on the screen"},
-        {typed_early, typed, page, "line 2 of the example differs"},
-        {lines, {"2"}, page, "the command waits for an answer that the document does not record"},
-        {lines, {"2", "3", "4"}, page, "the document records answers that no command read"},
+        {fixture_run("./asker", changed(2, "Sum: "), typed), page, "$ ./asker: line 3 differs"},
+        {fixture_run("./asker", lines, typed), {}, "$ ./asker: line 3 differs"},
+        {fixture_run("./asker", nothing_left_out, typed), page,
+         "$ ./asker: line 4, \"...\", is not on the screen"},
+        {fixture_run("./asker", typed_early, typed), page, "$ ./asker: line 2 differs"},
+        {fixture_run("./asker", lines, {"2"}), page,
+         "$ ./asker: waits for input after the last answer that the run types"},
+        {fixture_run("./asker", lines, {"2", "3", "4"}), page,
+         "the run types answers that no command read, from \"4\""},
+        {fixture_run("./asker; exit 3", lines, typed), page,
+         "$ ./asker; exit 3: ended with status 3, where the run shows none"},
+        {fixture_run("./asker", lines, typed, 3), page,
+         "$ ./asker: ended with status 0, where the run shows [3]"},
+        {fixture_run("./aksre", {}, {}), page, "$ ./aksre: was not found (status 127)"},
     };
-    for (const auto &[way, pace] : paces(false)) {
-        EXPECT_EQ(problem_of({"fixture", 1, "./asker", lines}, typed, shell, page, pace), "")
-            << way;
+    for (const Way way : ways(false)) {
+        EXPECT_EQ(play(fixture_run("./asker", lines, typed), shell, way, page).problem, "")
+            << way_name(way);
+        EXPECT_EQ(play(fixture_run("./asker; exit 3", lines, typed, 3), shell, way, page).problem,
+                  "")
+            << way_name(way);
         for (const auto &change : changes) {
-            const std::string problem = problem_of({"fixture", 1, "./asker", change.screen},
-                                                   change.typed, shell, change.allowance, pace);
+            const std::string problem = play(change.run, shell, way, change.allowance).problem;
             EXPECT_TRUE(problem.starts_with(change.problem))
-                << way << ", " << in_quotes(joined(change.screen), 200) << ": " << problem;
+                << way_name(way) << ", " << in_quotes(joined(change.run.commands[0].screen), 200)
+                << ": " << problem;
         }
         // A command that reads nothing is reported by what it printed.
-        const std::string problem = problem_of(
-            {"fixture", 1, "echo '42 is the answer'", {"42 is an answer"}}, {}, shell, page, pace);
-        EXPECT_TRUE(problem.starts_with("line 1 of the example differs\n"
-                                        "  document: \"42 is an answer\"\n"
+        const std::string problem =
+            play(fixture_run("echo '42 is the answer'", {"42 is an answer"}, {}), shell, way, page)
+                .problem;
+        EXPECT_TRUE(problem.starts_with("$ echo '42 is the answer': line 1 differs\n"
+                                        "  expected: \"42 is an answer\"\n"
                                         "  screen:   \"42 is the answer\""))
-            << way << ": " << problem;
+            << way_name(way) << ": " << problem;
     }
 }
 
-// The update rewrites the output lines that changed and nothing else: not
-// the commands, the typed answers, the prose, the lines that "..." leaves
-// out, nor the escapes of a page's lines that stay; the documents then pass.
+// The update rewrites the output lines and the statuses that changed and
+// nothing else: not the commands, the typed answers, the prose, the lines
+// that "..." leaves out, nor the escapes of a page's lines that stay; the
+// documents then pass.
 TEST(Documents, AnUpdateRewritesOnlyTheChangedOutput) {
     const Scratch scratch("docs");
     const Shell shell{"", {}, fixtures(scratch).string()};
@@ -792,16 +351,17 @@ TEST(Documents, AnUpdateRewritesOnlyTheChangedOutput) {
                    page = fs::path(scratch.path) / "fixture.1";
     const std::string prose = "# A fixture\n\nIts sum was 4, and a line more: see below.\n\n";
     std::ofstream(markdown) << prose
-                            << "<!-- typed: \"2\" \"3\" -->\n\n"
+                            << "<!-- typed \"2\" \"3\" -->\n\n"
                                "    $ ./asker\n"
                                "    Enter first :2\n"
                                "    Enter second :3\n"
                                "    Sum: 4 \n"
-                               "    ...\n\n"
+                               "    ...\n"
+                               "    $ false\n\n"
                                "The end.\n";
     const std::string page_head = ".TH FIXTURE 1\n.SH EXAMPLES\nIts sum was 4.\n.PP\n";
     std::ofstream(page) << page_head
-                        << ".\\\" typed: \"2\" \"3\"\n"
+                        << ".\\\" typed \"2\" \"3\"\n"
                            ".EX\n"
                            "$ ./asker\n"
                            "Enter first :2\n"
@@ -809,25 +369,31 @@ TEST(Documents, AnUpdateRewritesOnlyTheChangedOutput) {
                            "Sum: 4\n"
                            "Prod\\-uct: 5\n"
                            "Gr\\[:o]\\[ss]e: 2\n"
+                           ".\\\" [4]\n"
+                           "$ true\n"
                            ".EE\n";
     for (const bool update : {true, false}) {
-        Edits edits;
+        Update found;
         {
             CaseReport report;
-            check_blocks(markdown_blocks(markdown), shell, {}, report, edits, update);
-            check_blocks(manual_examples(page), shell, {.trailing_blanks = true}, report, edits,
-                         update);
+            std::vector<Transcript> runs = document_runs(markdown.string());
+            const std::vector<Transcript> page_runs = document_runs(page.string());
+            runs.insert(runs.end(), page_runs.begin(), page_runs.end());
+            check_runs(runs, shell, report, found, update);
         }
-        apply(edits);
+        EXPECT_TRUE(found.refused.empty()) << found.refused.at(0);
+        apply(found.edits);
     }
-    EXPECT_EQ(read_file(markdown), prose + "<!-- typed: \"2\" \"3\" -->\n\n"
+    EXPECT_EQ(read_file(markdown), prose + "<!-- typed \"2\" \"3\" -->\n\n"
                                            "    $ ./asker\n"
                                            "    Enter first :2\n"
                                            "    Enter second :3\n"
                                            "    Sum: 5 \n"
-                                           "    ...\n\n"
+                                           "    ...\n"
+                                           "    $ false\n"
+                                           "    [1]\n\n"
                                            "The end.\n");
-    EXPECT_EQ(read_file(page), page_head + ".\\\" typed: \"2\" \"3\"\n"
+    EXPECT_EQ(read_file(page), page_head + ".\\\" typed \"2\" \"3\"\n"
                                            ".EX\n"
                                            "$ ./asker\n"
                                            "Enter first :2\n"
@@ -835,33 +401,67 @@ TEST(Documents, AnUpdateRewritesOnlyTheChangedOutput) {
                                            "Sum: 5\n"
                                            "Prod\\-uct: 6\n"
                                            "Gr\\[:o]\\[ss]e: 2\n"
+                                           "$ true\n"
                                            ".EE\n");
 }
 
-// The packages that the README has a new user install are this system's
-// own, by their names, and are all there where the suite builds and runs. The
-// line is read as CI reads it, lines continued after a backslash included.
-TEST(Documents, PrerequisitesAreInstalledPackages) {
-    if (!fs::exists("/usr/bin/dpkg-query"))
-        GTEST_SKIP() << "no Debian package system here";
-    const std::string install = "apt-get update && apt-get install ";
-    const RunResult line =
-        run("/bin/sh", {DEMOS_SOURCE_DIR "/tests/readme-command", readme, install});
-    ASSERT_EQ(line.status, 0) << describe(line);
-    ASSERT_TRUE(line.out.starts_with(install)) << line.out;
-    std::stringstream packages(line.out.substr(install.size()));
-    for (std::string package; packages >> package;) {
-        const RunResult r =
-            run("/usr/bin/dpkg-query", {"--show", "--showformat=${Status}", package});
-        EXPECT_EQ(r.out, "install ok installed") << package << ": " << r.err;
+// What the update cannot know it refuses to write: a command that is not
+// there, or cannot be run, a program killed by a signal or one that does not
+// end. It names the run, and the documents stay as they are.
+TEST(Documents, AnUpdateRefusesWhatIsNoOutput) {
+    const Scratch scratch("docs");
+    const Shell shell{"", {}, fixtures(scratch).string()};
+    std::ofstream(fs::path(scratch.path) / "fixtures/plain") << "echo plain\n";
+    const struct {
+        std::string command;
+        std::string refusal;
+    } cases[] = {
+        {"./aksre", "$ ./aksre: was not found (status 127)"},
+        {"./plain", "$ ./plain: was not executable (status 126)"},
+        {"sh -c 'echo going; kill -SEGV $$'", "was killed by signal 11 (SIGSEGV)"},
+        {"sleep 5", "$ sleep 5: neither ended nor waited for input within"},
+        {"./asker", "$ ./asker: waits for input after the last answer that the run types"},
+    };
+    for (const auto &c : cases) {
+        Transcript r = fixture_run(c.command, {"what it printed"}, {});
+        r.file = (fs::path(scratch.path) / "fixture.md").string();
+        std::ofstream(r.file) << "    $ " << c.command << "\n    what it printed\n";
+        Edits edits;
+        const Outcome outcome =
+            play(r, shell, Way::terminal, {}, {.command = 1s, .to_the_end = true});
+        const std::string reason = rewrite(r, outcome, {}, edits);
+        EXPECT_NE(reason.find(c.refusal), std::string::npos) << c.command << ": " << reason;
+        EXPECT_TRUE(edits.empty()) << c.command;
     }
-    std::size_t lines = 0;
-    for (const Block &block : markdown_blocks(readme))
-        lines += block.lines[0].starts_with(install);
-    EXPECT_EQ(lines, 1u) << readme << " should install the prerequisites in one line";
 }
 
-// Run from a fresh folder of its own, as a reader's shell would be.
+// The update's last step applies what every test proposed, or, where one
+// refused, nothing at all.
+TEST(Documents, AnUpdateAppliesAllOrNothing) {
+    const Scratch scratch("docs");
+    const fs::path pending = fs::path(scratch.path) / "pending",
+                   document = fs::path(scratch.path) / "document.md";
+    fs::create_directories(pending);
+    std::ofstream(pending / "1.manifest") << "1-1.new\t" << document.string() << "\n";
+    std::ofstream(pending / "1-1.new") << "new\n";
+    const auto applied = [&] {
+        std::ofstream(document) << "old\n";
+        const RunResult r = run(CMAKE_COMMAND, {"-D", "PENDING=" + pending.string(), "-P",
+                                                DEMOS_SOURCE_DIR "/cmake/update.cmake"});
+        return std::pair{r, read_file(document.string())};
+    };
+    const auto [whole, all] = applied();
+    EXPECT_EQ(whole.status, 0) << describe(whole);
+    EXPECT_EQ(all, "new\n");
+    std::ofstream(pending / "refused") << "fixture.md:3: $ ./aksre: was not found (status 127)\n";
+    const auto [refused, none] = applied();
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("fixture.md:3: $ ./aksre: was not found"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(none, "old\n");
+}
+
+// Transcript from a fresh folder of its own, as a reader's shell would be.
 fs::path fresh_folder(const Scratch &scratch, const std::string &name) {
     const fs::path dir = fs::path(scratch.path) / name;
     fs::remove_all(dir);
@@ -1027,21 +627,32 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     ASSERT_FALSE(placing) << "nothing was installed under " << prefix << ": " << placing.message();
     const std::string pkg_config_path = "PKG_CONFIG_PATH=" + (prefix / lib / "pkgconfig").string();
 
-    Edits edits;
+    Update update;
     CaseReport report;
     for (const std::string &page : split(DEMOS_MANPAGES)) {
         if (!is_module_page(page))
             continue;
         const Shell shell{"", {pkg_config_path}, fresh_folder(scratch, "page").string()};
-        check_blocks(manual_examples(page), shell, {.trailing_blanks = true}, report, edits);
+        const std::vector<Transcript> shown = document_runs(page);
+        for (const Transcript &r : shown)
+            bring_files(r, shell);
+        check_runs(shown, shell, report, update);
     }
     // The README's program runs once built, and reads nothing.
-    const auto check = [&](const Example &example, const fs::path &dir, const std::string &what) {
-        std::deque<std::string> none;
-        const std::string problem =
-            check_example(example, {"", {}, dir.string()}, {}, {}, none, edits, updating());
-        report.check(::testing::AssertionResult(problem.empty()) << problem,
-                     what + example.where() + ": $ " + example.command);
+    const auto check = [&](const Transcript &r, const fs::path &dir, const std::string &what) {
+        const Shell shell{"", {}, dir.string()};
+        bring_files(r, shell);
+        const Allowance allowance = document_allowance(r.file);
+        if (updating()) {
+            const std::string reason =
+                rewrite(r, play(r, shell, Way::terminal, allowance, {.to_the_end = true}),
+                        allowance, update.edits);
+            if (!reason.empty())
+                update.refused.push_back(r.name() + ": " + reason);
+            return;
+        }
+        const std::string problem = play(r, shell, Way::terminal, allowance).problem;
+        report.check(::testing::AssertionResult(problem.empty()) << problem, what + r.name());
     };
 
     // The README's program, shown by cat, is written into the folder that
@@ -1052,15 +663,16 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     fs::create_directory_symlink(DEMOS_SOURCE_DIR "/modularize", top / "modularize");
     fs::create_directory_symlink(DEMOS_BUILD_DIR, top / "build/default");
     std::vector<Block> blocks;
-    std::vector<Example> answers; // what the program shows, however it was built
+    std::vector<Transcript> answers; // what the program shows, however it was built
     for (const Block &block : module_blocks()) {
         blocks.push_back(block);
-        for (const Example &example : examples_in(block)) {
-            if (example.command.starts_with("cat "))
-                check(example, top, "");
-            else
-                answers.push_back(example);
-        }
+        Transcript r;
+        if (!run_of(block, r))
+            continue;
+        if (r.commands[0].command.starts_with("cat "))
+            check(r, top, "");
+        else
+            answers.push_back(r);
     }
     const fs::path source = top / "triangle.c";
     ASSERT_TRUE(fs::exists(source)) << readme << " shows no triangle.c";
@@ -1073,8 +685,8 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
             fs::copy_file(source, dir / "triangle.c");
         const RunResult built = in_shell(dir, script);
         ASSERT_EQ(built.status, 0) << what << ": " << describe(built) << built.out;
-        for (const Example &example : answers)
-            check(example, dir, what + ", then ");
+        for (const Transcript &r : answers)
+            check(r, dir, what + ", then ");
     };
 
     // The bare object and the static library need what instruments them.
@@ -1126,7 +738,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
             expect_built(fresh_folder(scratch, "pkg-config"), script, where);
         }
     }
-    apply(edits);
+    propose(update);
 }
 
 } // namespace

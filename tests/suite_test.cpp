@@ -1,8 +1,9 @@
 // What holds for every program of the suite alike.
 #include "common/streams.h"
 #include "compare.h"
-#include "dialogue.h"
+#include "expected.h"
 #include "pacing.h"
+#include "play.h"
 #include "run.h"
 #include "terminal.h"
 
@@ -155,9 +156,18 @@ struct Case {
 
 std::vector<Case> ordinary_runs() {
     std::vector<Case> cases;
-    for (const std::string &name : all_programs())
-        for (const DialogueRun &r : dialogue(name).runs)
-            cases.push_back({name, r.args, r.input()});
+    for (const std::string &name : all_programs()) {
+        for (const Transcript &r : dialogue(name).runs) {
+            std::string input;
+            for (const Answer &answer : r.typed)
+                input += answer.end_of_input ? "" : answer.text + "\n";
+            for (const Command &c : r.commands) {
+                std::vector<std::string> words;
+                if (simple_command(c.command, words) && words[0] == name)
+                    cases.push_back({name, {words.begin() + 1, words.end()}, input});
+            }
+        }
+    }
     return cases;
 }
 
@@ -359,19 +369,24 @@ TEST(Suite, AHungUpTerminalEndsTheProgramWithAReadError) {
 }
 
 // The programs that read standard input, and what each shows before its
-// first read, as its dialogue shows it.
+// first read: its first question, as its dialogue names it. Every program
+// whose runs type answers is one of them.
 std::vector<std::pair<std::string, std::string>> readers() {
+    const std::pair<std::string, std::string> first_questions[] = {
+        {"monthlen", "ask_month"}, {"bitcalc", "prompt"},     {"shapes", "ask_shape"},
+        {"convtable", "prompt"},   {"convtable_n", "prompt"},
+    };
     std::vector<std::pair<std::string, std::string>> found;
+    for (const auto &[name, question] : first_questions)
+        found.push_back({name, dialogue(name).text(question)});
     for (const std::string &name : all_programs()) {
-        const DialogueRun &first = dialogue(name).runs.at(0);
-        std::string shown;
-        for (const Step &step : first.steps) {
-            if (step.typed) {
-                found.push_back({name, shown});
-                break;
-            }
-            shown += step.text;
-        }
+        const bool reads = std::any_of(dialogue(name).runs.begin(), dialogue(name).runs.end(),
+                                       [](const Transcript &r) { return !r.typed.empty(); });
+        const bool known = std::any_of(found.begin(), found.end(),
+                                       [&](const auto &reader) { return reader.first == name; });
+        EXPECT_EQ(reads, known) << name
+                                << " reads its input, and its first question is not "
+                                   "named here, or the other way round";
     }
     return found;
 }
@@ -472,24 +487,35 @@ TEST(Suite, APassPrintsFarLessThanTheOutputBuffer) {
 // Every run of every program's dialogue, through pipes and on a terminal,
 // each answer typed once the program waits for it. Through pipes, as in
 // `program | tee log`, every prompt has arrived before the program waits;
-// on a terminal, every answer's echo stands after its prompt.
+// on a terminal, every answer's echo stands after its prompt. A fault seen
+// both ways is reported once. In an update, the runs are brought up to date
+// instead.
 TEST(Suite, EveryDialogueRunsAsWritten) {
+    const Scratch scratch("runs");
+    const Shell shell = programs_shell(scratch.path + "/bin");
     CaseReport report;
+    Edits edits;
+    std::vector<std::string> refused;
     for (const std::string &name : all_programs()) {
         EXPECT_FALSE(dialogue(name).runs.empty()) << name << "'s dialogue has no run";
-        for (const DialogueRun &r : dialogue(name).runs) {
-            const std::string which = name + ", \"" + r.title + "\"";
-            Piped::Options options;
-            options.args = r.args;
-            Piped piped(name, options);
-            report.check(runs_as_written(piped, r, false), which + ", through pipes");
-            report.check(::testing::AssertionResult(piped.errors().empty())
-                             << "standard error: " << in_quotes(piped.errors()),
-                         which + ", through pipes");
-            Terminal term(name, r.args);
-            report.check(runs_as_written(term, r, true), which + ", on a terminal");
+        for (const Transcript &r : dialogue(name).runs) {
+            if (updating()) {
+                const std::string reason =
+                    rewrite(r, play(r, shell, Way::terminal, {}, {.to_the_end = true}), {}, edits);
+                if (!reason.empty())
+                    refused.push_back(r.name() + ": " + reason);
+                continue;
+            }
+            const std::vector<Finding> found = play_each_way(r, shell, {Way::pipe, Way::terminal});
+            if (found.empty())
+                report.check(::testing::AssertionSuccess(), name + ", " + r.name());
+            for (const Finding &f : found)
+                report.check(::testing::AssertionFailure() << f.problem,
+                             name + ", " + r.name() + ", " + f.ways);
         }
     }
+    if (updating())
+        propose(edits, refused);
 }
 
 // A pass's result stands in the pipe before the program waits for the rest

@@ -61,6 +61,11 @@ bool Session::read_some(std::chrono::milliseconds timeout) {
         close(err_);
         err_ = -1;
     }
+    if (screen_.size() + errors_.size() > limit_) {
+        overflowed_ = true;
+        screen_.resize(std::min(screen_.size(), limit_));
+        errors_.resize(std::min(errors_.size(), limit_ - screen_.size()));
+    }
     return screen_.size() + errors_.size() > before;
 }
 
@@ -71,7 +76,7 @@ bool Session::wait_for_screen(const std::function<bool(const std::string &screen
         if (shows(screen_))
             return true;
         auto left = time_left(deadline);
-        if (left.count() <= 0 || (out_ < 0 && err_ < 0))
+        if (left.count() <= 0 || (out_ < 0 && err_ < 0) || overflowed_)
             return false;
         read_some(left);
     }
@@ -93,7 +98,7 @@ bool Session::wait_until_reading(std::chrono::milliseconds timeout, bool read_sc
     const auto deadline = Clock::now() + timeout;
     auto nap = 1ms;
     for (;;) {
-        if (pid_ < 0 || has_ended(pid_))
+        if (pid_ < 0 || has_ended(pid_) || overflowed_)
             return false;
         // Typed keys that are still unread would wake a reader that sleeps.
         if (unread_keys() == 0 && asleep_reading(pid_, keyboard_))
@@ -121,9 +126,9 @@ void Session::type(std::string_view keys) {
 
 int Session::finish(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    while ((out_ >= 0 || err_ >= 0) && time_left(deadline).count() > 0)
+    while ((out_ >= 0 || err_ >= 0) && time_left(deadline).count() > 0 && !overflowed_)
         read_some(time_left(deadline));
-    return ended(deadline);
+    return ended(overflowed_ ? Clock::now() : deadline);
 }
 
 int Session::finish_unread(std::chrono::milliseconds timeout) {
@@ -252,8 +257,15 @@ Piped::Piped(std::string_view name, const Options &options) {
     set_nonblocking(err_);
 }
 
+void Piped::close_input() {
+    close(in_);
+    in_ = -1;
+}
+
 int Piped::unread_keys() const {
     int unread = 0;
+    if (in_ < 0)
+        return 0;
     if (ioctl(in_, FIONREAD, &unread) != 0)
         fail("FIONREAD");
     return unread;

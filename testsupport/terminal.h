@@ -41,6 +41,12 @@ class Session {
     // Types bytes on the keyboard.
     void type(std::string_view keys);
 
+    // Keeps no more than `bytes` of what the program shows: past them the
+    // program is stopped, as one that prints without end, and the waits and
+    // finish() return at once.
+    void limit_screen(std::size_t bytes) { limit_ = bytes; }
+    bool overflowed() const { return overflowed_; }
+
     // Reads until the program ends and returns its exit status; -1 if it was
     // killed, or did not end in time (timed_out() then tells).
     int finish(std::chrono::milliseconds timeout = 10s);
@@ -76,6 +82,8 @@ class Session {
     std::size_t matched_ = 0;
     bool timed_out_ = false;
     int end_signal_ = 0;
+    std::size_t limit_ = std::size_t(-1);
+    bool overflowed_ = false;
 };
 
 struct TerminalOptions {
@@ -132,6 +140,10 @@ class Piped : public Session {
     Piped(std::string_view name, const Options &options);
 
     const std::string &errors() const { return errors_; }
+
+    // Closes the input pipe: the program reads the end of its input, as
+    // after the last line of a file.
+    void close_input();
 
   private:
     int unread_keys() const override;
