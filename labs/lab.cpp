@@ -215,12 +215,14 @@ Checked check_lab(const Lab &lab, const std::string &top) {
         shells.push_back(shell_in(folder));
     }
 
-    // Each fault once: where every build finds it, it is told once.
+    // Each fault once: where every build finds it, it is told once. After a
+    // case that does not end, the check stops, since the cases after it would
+    // wait as long.
     FailedCases checks;
     std::size_t not_run = 0;
-    bool terminal = false;
+    bool terminal = false, hung = false;
     for (const Transcript &r : lab.runs) {
-        if (Clock::now() >= deadline) {
+        if (hung || Clock::now() >= deadline) {
             ++not_run;
             continue;
         }
@@ -231,10 +233,11 @@ Checked check_lab(const Lab &lab, const std::string &top) {
         }
         const Limits limits{.command = 5s, .output = std::size_t{1} << 20, .deadline = deadline};
         std::vector<std::pair<std::string, Finding>> found; // the builds, and what they found
-        for (std::size_t b = 0; b < builds.size(); ++b) {
+        for (std::size_t b = 0; b < builds.size() && !hung; ++b) {
             for (const Finding &f : play_each_way(r, shells[b], ways, {}, limits)) {
+                hung = hung || f.hung;
                 const auto same = std::find_if(found.begin(), found.end(), [&](const auto &seen) {
-                    return seen.second.problem == f.problem && seen.second.ways == f.ways;
+                    return same_fault(seen.second.problem, f.problem) && seen.second.ways == f.ways;
                 });
                 if (same != found.end())
                     same->first = "";
@@ -261,8 +264,10 @@ Checked check_lab(const Lab &lab, const std::string &top) {
                          std::to_string(checks.cases()) + " checks failed.\n" + checks.details() +
                          "\n";
     if (not_run > 0)
-        report += "The check stopped after " + std::to_string(check_time.count()) +
-                  " s: " + std::to_string(not_run) + " of the " + cases + " did not run.\n";
+        report +=
+            (hung ? "The check stopped at the case that did not end: "
+                  : "The check stopped after its " + std::to_string(check_time.count()) + " s: ") +
+            std::to_string(not_run) + " of the " + cases + " did not run.\n";
     return {State::fails, report};
 }
 

@@ -191,6 +191,139 @@ TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
         << read_file(tree + "/labs/pow2/solution.patch");
 }
 
+// Replaces the tree's pow2 by `source`, a program of a learner's.
+void write_pow2(const std::string &tree, const std::string &source) {
+    std::ofstream(tree + "/bitdemos/pow2.cpp") << "#include <cstdio>\n#include <unistd.h>\n"
+                                               << source << "\n";
+}
+
+// A change that does not build is the check's result, told in the
+// compiler's words; no program of an earlier build is run.
+TEST(LabCheck, ASourceThatDoesNotBuildFailsWithTheCompilersWords) {
+    const Scratch scratch("lab-check");
+    const std::string tree = copy_of_tree(scratch.path);
+    write_pow2(tree, "int main() { return undeclared; }");
+    const RunResult r = lab_check({"pow2", "--from", tree});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_TRUE(r.out.starts_with("lab pow2: bitdemos/pow2.cpp does not build:\n")) << r.out;
+    EXPECT_NE(r.out.find("bitdemos/pow2.cpp:3:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("undeclared"), std::string::npos) << r.out;
+}
+
+// Whatever the program does, the check ends in time, and says what the
+// program did, with what it showed last.
+TEST(LabCheck, AProgramThatDoesNotEndIsToldSoInTime) {
+    const Scratch scratch("lab-check");
+    const std::string tree = copy_of_tree(scratch.path);
+    const struct {
+        std::string source;
+        std::string told;
+    } programs[] = {
+        {"int main() { std::puts(\"thinking\"); std::fflush(stdout); for (;;) pause(); }",
+         "neither ended nor waited for input within 5 s\n    the screen ends (9 bytes):\n"
+         "      \"thinking\"\n      \"\"\n"},
+        {"int main() { for (;;) std::puts(\"y\"); }",
+         "printed more than 1048576 bytes, where it is stopped\n    the screen ends (1048576 "
+         "bytes):\n      \"y\"\n      \"y\"\n      \"y\"\n      \"\"\n"},
+        {"int main() { std::printf(\"Zahl: \"); std::fflush(stdout); return std::getchar(); }",
+         "waits for input after the last answer that the run types\n    the screen ends (6 "
+         "bytes):\n      \"Zahl: \"\n"},
+    };
+    for (const auto &program : programs) {
+        write_pow2(tree, program.source);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = lab_check({"pow2", "--from", tree});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_NE(r.out.find(program.told), std::string::npos) << program.source << "\n" << r.out;
+        EXPECT_LT(took, testsupport::check_time) << program.source;
+    }
+}
+
+// A use that names no lab of the tree is told as such, with the labs, and
+// ends with the status of a wrong use.
+TEST(LabCheck, AUseThatNamesNoLabIsAUsageError) {
+    std::string labs = "The labs are:";
+    for (const std::string &name : testsupport::lab_names(top))
+        labs += " " + name;
+    const std::vector<std::vector<std::string>> uses = {
+        {"pow3"},
+        {"daycalc/../monthlen"},
+        {"/"},
+        {"pow2", "--from", "/no/such/folder"},
+        {"pow2", "xorswap"},
+        {"--from"},
+        {"-h"},
+    };
+    for (const std::vector<std::string> &use : uses) {
+        const RunResult r = lab_check(use);
+        EXPECT_EQ(r.status, 2) << use[0] << ": " << describe(r);
+        EXPECT_TRUE(r.err.starts_with("lab-check: ")) << use[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("usage: lab-check [NAME] [--from TOP]\n" + labs + "\n"),
+                  std::string::npos)
+            << use[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "") << use[0];
+    }
+}
+
+// A lab whose files break their form is told by the file and the line, as
+// a wrong use is.
+TEST(LabCheck, AMalformedLabIsToldByFileAndLine) {
+    const Scratch scratch("lab-check");
+    const std::string tree = copy_of_tree(scratch.path);
+    const std::string cases = tree + "/labs/bitcalc/cases.dialogue";
+    const std::pair<std::string, std::string> files[] = {
+        {"# No run at all.\n", cases + ":1: the file holds no run; a lab's cases are runs"},
+        {"run \"another program\"\n    $ shapes\n",
+         cases + ":2: runs shapes, where the lab's runs run bitcalc"},
+        {"run \"unfinished\"\n", cases + ":1: the run \"unfinished\" has no transcript"},
+    };
+    for (const auto &[text, told] : files) {
+        std::ofstream(cases) << text;
+        const RunResult r = lab_check({"bitcalc", "--from", tree});
+        EXPECT_EQ(r.status, 2) << text << describe(r);
+        EXPECT_TRUE(r.err.starts_with("lab-check: " + told)) << text << r.err;
+    }
+}
+
+// Alone, the check lists the labs, each with its technique and how the tree
+// stands with it.
+TEST(LabCheck, AloneListsEveryLabWithItsState) {
+    const Scratch scratch("lab-check");
+    const std::string tree = copy_of_tree(scratch.path);
+    for (const std::string &name : testsupport::lab_names(tree))
+        if (name != "daycalc" && name != "pow2" && name != "xorswap")
+            fs::remove_all(tree + "/labs/" + name);
+    ASSERT_EQ(patched(tree, "pow2").status, 0);
+    std::ofstream(tree + "/bitdemos/xorswap.cpp", std::ios::app) << "int broken(\n";
+    const RunResult r = lab_check({"--from", tree});
+    EXPECT_EQ(r.status, 0) << describe(r);
+    const std::vector<std::string> lines = split(r.out, '\n');
+    std::vector<std::string> states;
+    for (const std::string &line : lines)
+        if (line.starts_with("  "))
+            states.push_back(std::regex_replace(line, std::regex("  +"), " "));
+    const auto technique = [&](const std::string &name) {
+        return testsupport::read_lab(tree, name).technique;
+    };
+    EXPECT_EQ(states, (std::vector<std::string>{
+                          " daycalc " + technique("daycalc") + " fails",
+                          " pow2 " + technique("pow2") + " passes",
+                          " xorswap " + technique("xorswap") + " does not build",
+                      }))
+        << r.out;
+}
+
+// One fault, seen through a pipe and on a terminal, is told once, and a
+// figure's colours by their names.
+TEST(LabCheck, OneFaultIsToldOnceAndReadably) {
+    const RunResult r = lab_check({"shapes"});
+    EXPECT_EQ(r.status, 1) << describe(r);
+    EXPECT_NE(r.out.find(", through a pipe and on a terminal:\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(", through a pipe:\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\\x1b"), std::string::npos) << r.out;
+}
+
 // A lab's folder may be named as a test may not: its test is named after it,
 // every character that a test's name cannot hold made an underscore.
 std::string test_name(const ::testing::TestParamInfo<std::string> &lab) {

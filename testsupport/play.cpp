@@ -342,13 +342,13 @@ Played play_command(const Command &c, std::deque<Answer> &answers, const Shell &
         }
         if (piped)
             session->drain();
+        if (answers.empty()) {
+            p.waits = true;
+            break;
+        }
         // A screen that has parted from the run can only grow apart.
         if (exact && !to_the_end && !expected_text.starts_with(seen())) {
             p.stopped = true;
-            break;
-        }
-        if (answers.empty()) {
-            p.waits = true;
             break;
         }
         const Answer answer = answers.front();
@@ -434,21 +434,29 @@ std::string without_lengths(const std::string &problem) {
 
 } // namespace
 
+bool same_fault(const std::string &problem, const std::string &other) {
+    return without_lengths(problem) == without_lengths(other);
+}
+
 std::vector<Finding> play_each_way(const Transcript &r, const Shell &shell,
                                    const std::vector<Way> &ways, Allowance allowance,
                                    const Limits &limits) {
     std::vector<Finding> found;
     for (const Way way : ways) {
-        const std::string problem = play(r, shell, way, allowance, limits).problem;
-        if (problem.empty())
+        const Outcome outcome = play(r, shell, way, allowance, limits);
+        if (outcome.problem.empty())
             continue;
+        const bool hung = std::any_of(outcome.commands.begin(), outcome.commands.end(),
+                                      [](const Played &p) { return p.hung; });
         const auto same = std::find_if(found.begin(), found.end(), [&](const Finding &f) {
-            return without_lengths(f.problem) == without_lengths(problem);
+            return same_fault(f.problem, outcome.problem);
         });
         if (same != found.end())
             same->ways += " and " + way_name(way);
         else
-            found.push_back({way_name(way), problem});
+            found.push_back({way_name(way), outcome.problem, hung});
+        if (hung)
+            break;
     }
     return found;
 }

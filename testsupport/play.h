@@ -84,11 +84,14 @@ Outcome play(const Transcript &r, const Shell &shell, Way way, Allowance allowan
 
 // What playing a run each of several ways found, one report a fault: where
 // two ways find the same difference (their screens' lengths aside), it is
-// reported once, naming both.
+// reported once, naming both. Once a way finds a command that does not end,
+// the others are not tried: they would wait as long.
 struct Finding {
     std::string ways;    // "through a pipe and on a terminal"
     std::string problem; // as Outcome has it
+    bool hung = false;   // a command neither ended nor waited in time
 };
+bool same_fault(const std::string &problem, const std::string &other);
 std::vector<Finding> play_each_way(const Transcript &r, const Shell &shell,
                                    const std::vector<Way> &ways, Allowance allowance = {},
                                    const Limits &limits = {});

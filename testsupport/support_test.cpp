@@ -1,6 +1,7 @@
 // The runner itself: a hanging or chatty program must fail its test, not
 // block or swamp the run.
 #include "compare.h"
+#include "expected.h"
 #include "pacing.h"
 #include "procfs.h"
 #include "run.h"
@@ -9,12 +10,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 
 using namespace testsupport;
+namespace fs = std::filesystem;
 
 TEST(Runner, PassesInputAndCollectsBothStreams) {
     RunOptions options;
@@ -182,5 +185,107 @@ TEST(Compare, ReportsTheFirstDifferingLineAndBothLengths) {
         EXPECT_FALSE(r);
         EXPECT_NE(std::string(r.message()).find(c.report), std::string::npos) << r.message();
         EXPECT_LT(std::string(r.message()).size(), 400u) << r.message();
+    }
+}
+
+// Writes the files of a fixture into `folder`.
+void write_files(const std::string &folder,
+                 const std::vector<std::pair<std::string, std::string>> &files) {
+    for (const auto &[name, text] : files)
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+}
+
+// A dialogue file holds its texts and its runs as they are written: the
+// typed answers and the end of input, the bytes written for a character, a
+// status, blank lines inside a screen, and the runs of an included file,
+// which then run the including file's program.
+TEST(Expected, ADialogueFileReadsAsWritten) {
+    const Scratch scratch("expected");
+    write_files(scratch.path, {{"first.dialogue", "# The first program.\n"
+                                                  "text ask \"Number: \"\n"
+                                                  "\n"
+                                                  "run \"one answer\"\n"
+                                                  "typed \"2\" ^D\n"
+                                                  "written \"*\" \"\\e[31m*\\e[0m\"\n"
+                                                  "    $ first 1\n"
+                                                  "    Number: 2\n"
+                                                  "\n"
+                                                  "    **\n"
+                                                  "    [3]\n"},
+                               {"second.dialogue", "include \"first.dialogue\"\n"
+                                                   "list names \"a\"\n"
+                                                   "  \"b\"\n"}});
+    const Dialogue d = read_dialogue(scratch.path + "/second.dialogue");
+    EXPECT_EQ(d.text("ask"), "Number: ");
+    EXPECT_EQ(d.list("names"), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(d.runs.size(), 1u);
+    const Transcript &r = d.runs[0];
+    EXPECT_EQ(r.name(), scratch.path + "/first.dialogue:4, \"one answer\"");
+    ASSERT_EQ(r.typed.size(), 2u);
+    EXPECT_EQ(r.typed[0].text, "2");
+    EXPECT_TRUE(r.typed[1].end_of_input);
+    ASSERT_EQ(r.written.size(), 1u);
+    EXPECT_EQ(r.written[0].bytes, "\x1b[31m*\x1b[0m");
+    ASSERT_EQ(r.commands.size(), 1u);
+    const Command &c = r.commands[0];
+    EXPECT_EQ(c.command, "second 1");
+    EXPECT_EQ(c.line, 7u);
+    EXPECT_EQ(c.screen, (std::vector<std::string>{"Number: 2", "", "**"}));
+    EXPECT_EQ(c.numbers, (std::vector<std::size_t>{8, 9, 10}));
+    EXPECT_EQ(c.status, 3);
+    EXPECT_EQ(c.status_line, 11u);
+}
+
+// A file that breaks the form is told by its name, the line, and what is
+// wrong there; it never crashes the reader.
+TEST(Expected, AMalformedFileIsToldByFileAndLine) {
+    const Scratch scratch("expected");
+    const std::string run = "run \"a run\"\n    $ first\n    output\n";
+    const struct {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string told; // after the folder's name
+    } cases[] = {
+        {{{"a.dialogue", "include \"a.dialogue\"\n"}},
+         "/a.dialogue:1: includes a.dialogue, which includes this file: itself"},
+        {{{"a.dialogue", "# a\ninclude \"b.dialogue\"\n"},
+          {"b.dialogue", "include \"a.dialogue\"\n"}},
+         "/b.dialogue:1: includes a.dialogue, which includes this file: from " + scratch.path +
+             "/a.dialogue:2"},
+        {{{"a.dialogue", "include \"gone.dialogue\"\n"}},
+         "/a.dialogue:1: includes gone.dialogue, which cannot be read"},
+        {{{"a.dialogue", run + "    [99999999999]\n"}},
+         "/a.dialogue:4: [99999999999]: a status is a number from 0 to 255"},
+        {{{"a.dialogue", run + "    [256]\n"}},
+         "/a.dialogue:4: [256]: a status is a number from 0 to 255"},
+        {{{"a.dialogue", "text ask \"Number: \"\r\n"}},
+         "/a.dialogue:1: the line ends in a carriage return: write the file with line ends of LF "
+         "alone, not CRLF"},
+        {{{"a.dialogue", "include \"b.dialogue\"\n"}, {"b.dialogue", "text ask \"a\"\nshwo ask\n"}},
+         "/b.dialogue:2: the unknown keyword shwo"},
+        {{{"a.dialogue", "text ask \"a\"\ntext ask \"b\"\n"}},
+         "/a.dialogue:2: ask is defined twice: here and at " + scratch.path + "/a.dialogue:1"},
+        {{{"a.dialogue", "include \"b.dialogue\"\nlist ask \"b\"\n"},
+          {"b.dialogue", "text ask \"a\"\n"}},
+         "/a.dialogue:2: ask is defined twice: here and at " + scratch.path + "/b.dialogue:1"},
+        {{{"a.dialogue", "text ask \"a\\q\"\n"}}, "/a.dialogue:1: the unknown escape \\q"},
+        {{{"a.dialogue", "run \"a run\"\n"}}, "/a.dialogue:1: the run \"a run\" has no transcript"},
+        {{{"a.dialogue", "text ask \"a\"\n    $ first\n"}},
+         "/a.dialogue:2: a transcript belongs after a run's title and its notes"},
+        {{{"a.dialogue", "run \"a run\"\ntyped 2\n    $ first\n"}},
+         "/a.dialogue:2: the word 2 among the typed answers"},
+        {{{"a.dialogue", run + "  indented by two\n"}},
+         "/a.dialogue:4: a line of a run's transcript indented by less than four blanks"},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(scratch.path);
+        fs::create_directories(scratch.path);
+        write_files(scratch.path, c.files);
+        std::string told;
+        try {
+            read_dialogue(scratch.path + "/a.dialogue");
+        } catch (const std::exception &e) {
+            told = e.what();
+        }
+        EXPECT_TRUE(told.starts_with(scratch.path + c.told)) << c.files[0].second << ": " << told;
     }
 }
