@@ -158,3 +158,20 @@ inline scanned_integer read_integer() {
         return scan_integer(in);
     });
 }
+
+struct scanned_int {
+    bool found; // false: the text is no int
+    int value;
+};
+
+// Reads a command-line argument that is a decimal int and nothing more, as
+// a program takes numbers from its command line: white space before it and
+// a sign are taken, as "%d" takes them. A text with anything after the
+// digits, or a number out of the range of int, is none.
+inline scanned_int int_argument(const char *text) {
+    text_input in{text};
+    const scanned_integer n = scan_integer(in);
+    if (!n.found || next_char(in) != EOF || n.value < INT_MIN || n.value > INT_MAX)
+        return {false, 0};
+    return {true, static_cast<int>(n.value)};
+}

@@ -531,4 +531,35 @@ TEST(IntegerReader, ReadsWhatTheLibraryScanReads) {
     });
 }
 
+// A command-line argument is an int where it is one whole, within range.
+TEST(IntArgument, TakesAWholeIntAndNothingElse) {
+    const struct {
+        const char *text;
+        bool found;
+        int value;
+    } cases[] = {
+        {"0", true, 0},
+        {"-8", true, -8},
+        {"+16", true, 16},
+        {" 12", true, 12},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"x", false, 0},
+        {"12x", false, 0},
+        {"12 ", false, 0},
+        {"0x10", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const auto &c : cases) {
+        const scanned_int n = int_argument(c.text);
+        EXPECT_EQ(n.found, c.found) << '"' << c.text << '"';
+        EXPECT_EQ(n.value, c.value) << '"' << c.text << '"';
+    }
+}
+
 } // namespace
