@@ -324,6 +324,32 @@ TEST(LabCheck, OneFaultIsToldOnceAndReadably) {
     EXPECT_EQ(r.out.find("\\x1b"), std::string::npos) << r.out;
 }
 
+// The index of the labs lists each lab as its page names it: its technique
+// as the page's title has it, and its difficulty as the page gives it.
+TEST(Labs, IndexListsEveryLabAsItsPageDoes) {
+    const std::regex row(
+        "\\| \\[([^\\]]+)\\]\\(([^)]+)/README\\.md\\) \\| ([^|]+?) \\| [^|]+ \\| (\\w+) \\|");
+    std::vector<std::string> listed;
+    for (const std::string &line : split(read_file(top + "/labs/README.md"), '\n')) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row))
+            continue;
+        const std::string name = m[1];
+        listed.push_back(name);
+        EXPECT_EQ(m[2], name) << line;
+        const std::string page = read_file(top + "/labs/" + name + "/README.md");
+        std::smatch difficulty;
+        ASSERT_TRUE(std::regex_search(page, difficulty, std::regex("Difficulty:\\s+(\\w+)\\.")))
+            << name << "'s page gives no difficulty";
+        EXPECT_EQ(m[4], difficulty[1].str()) << "labs/README.md on " << name;
+        EXPECT_EQ(m[3], testsupport::read_lab(top, name).technique) << "labs/README.md on " << name;
+    }
+    std::vector<std::string> labs = lab_list();
+    std::sort(listed.begin(), listed.end());
+    std::sort(labs.begin(), labs.end());
+    EXPECT_EQ(listed, labs) << "labs/README.md lists other labs than labs/ holds";
+}
+
 // A lab's folder may be named as a test may not: its test is named after it,
 // every character that a test's name cannot hold made an underscore.
 std::string test_name(const ::testing::TestParamInfo<std::string> &lab) {

@@ -89,7 +89,7 @@ std::string named_colours(const std::string &text) {
     std::size_t from = 0;
     for (std::sregex_iterator it(text.begin(), text.end(), colour_sequence()), end; it != end;
          ++it) {
-        const std::string code = it->str().substr(2, it->length() - 3);
+        const std::string code = it->str().substr(2, it->str().size() - 3);
         named += text.substr(from, static_cast<std::size_t>(it->position()) - from);
         if (code == "0" || code.empty())
             named += "<reset>";
@@ -275,13 +275,12 @@ std::string in_seconds(std::chrono::milliseconds time) {
 
 // What stands between a command's end and its screen: "" where it ended as
 // the run shows, else how it did not.
-std::string ending(const Played &p, int status, const Limits &limits,
-                   std::chrono::milliseconds took) {
+std::string ending(const Played &p, int status, const Limits &limits) {
     if (p.overflowed)
         return "printed more than " + std::to_string(limits.output) +
                " bytes, where it is stopped" + screen_end(p.screen);
     if (p.hung)
-        return "neither ended nor waited for input within " + in_seconds(took) +
+        return "neither ended nor waited for input within " + in_seconds(p.took) +
                screen_end(p.screen);
     if (p.waits)
         return "waits for input after the last answer that the run types" + screen_end(p.screen);
@@ -300,8 +299,8 @@ std::string ending(const Played &p, int status, const Limits &limits,
 Played play_command(const Command &c, std::deque<Answer> &answers, const Shell &shell, Way way,
                     const std::vector<std::string> &expected, bool exact, const Limits &limits,
                     bool to_the_end) {
-    const auto deadline =
-        std::min(limits.deadline, std::chrono::steady_clock::now() + limits.command);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = std::min(limits.deadline, start + limits.command);
     const std::vector<std::string> words = shell_words(shell, c.command);
     std::unique_ptr<Session> session;
     Piped *piped = nullptr;
@@ -378,6 +377,8 @@ Played play_command(const Command &c, std::deque<Answer> &answers, const Shell &
     if (piped)
         p.errors = piped->errors();
     p.screen = seen();
+    p.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
     return p;
 }
 
@@ -394,13 +395,10 @@ Outcome play(const Transcript &r, const Shell &shell, Way way, Allowance allowan
             expected.push_back(as_written(line, r.written));
         const bool exact = !allowance.trailing_blanks && !allowance.colours &&
                            std::find(expected.begin(), expected.end(), "...") == expected.end();
-        const auto start = std::chrono::steady_clock::now();
         Played p = play_command(c, answers, shell, way, expected, exact, limits, to_the_end);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start);
         if (allowance.colours && r.written.empty())
             p.screen = without_colours(p.screen);
-        std::string problem = ending(p, c.status, limits, took);
+        std::string problem = ending(p, c.status, limits);
         if (problem.empty())
             problem = difference(expected, p.screen, allowance, p.stopped);
         if (problem.empty() && p.status != c.status)
@@ -491,7 +489,7 @@ std::string rewrite(const Transcript &r, const Outcome &outcome, Allowance allow
         const std::string at = "$ " + c.command + ": ";
         if (p.hung || p.waits || p.overflowed || p.signal != 0 || p.status == 126 ||
             p.status == 127 || !p.errors.empty())
-            return at + ending(p, -1, {}, 0ms);
+            return at + ending(p, -1, {});
         std::vector<std::string> lines;
         if (!screen_lines(p.screen, lines))
             return at + "the screen's last line has no line end, which no run can show";

@@ -59,14 +59,15 @@ struct Limits {
 
 // What one command did.
 struct Played {
-    std::string screen;      // as a person saw it, and as its file writes it
-    int status = -1;         // its exit status, as a shell gives it
-    int signal = 0;          // the signal that ended it, where one did
-    bool hung = false;       // it neither ended nor waited for input in time
-    bool waits = false;      // it waited for input after the run's last answer
-    bool overflowed = false; // it printed more than the limit
-    bool stopped = false;    // it was stopped where it parted from the run
-    std::string errors;      // its standard error, through a pipe
+    std::string screen;                // as a person saw it, and as its file writes it
+    int status = -1;                   // its exit status, as a shell gives it
+    int signal = 0;                    // the signal that ended it, where one did
+    bool hung = false;                 // it neither ended nor waited for input in time
+    bool waits = false;                // it waited for input after the run's last answer
+    bool overflowed = false;           // it printed more than the limit
+    bool stopped = false;              // it was stopped where it parted from the run
+    std::chrono::milliseconds took{0}; // from its start to its end
+    std::string errors;                // its standard error, through a pipe
 };
 
 struct Outcome {
