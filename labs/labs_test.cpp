@@ -145,8 +145,9 @@ std::vector<std::string> guide_block(const std::string &start) {
 }
 
 // A change to pow2 rewrites the line that its lab's solution rewrites too,
-// and the solution no longer applies; refreshed as the guide tells, it
-// applies again, and passes the lab's check.
+// and the solution no longer applies; refreshed with the guide's commands,
+// it applies again to the changed program, which is kept as it was, and the
+// lab's check passes.
 TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
     const Scratch scratch("lab-refresh");
     const std::string tree = copy_of_tree(scratch.path);
@@ -159,11 +160,12 @@ TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
     const std::string program = tree + "/bitdemos/pow2.cpp";
     const std::string source = read_file(program);
     ASSERT_NE(source.find("640000000;"), std::string::npos);
-    std::ofstream(program) << std::regex_replace(source, std::regex("640000000;"), "1024;");
+    const std::string changed = std::regex_replace(source, std::regex("640000000;"), "1024;");
+    std::ofstream(program) << changed;
     ASSERT_NE(patched(tree, "pow2").status, 0) << "the solution applies to the changed program";
-    in_tree("git checkout -q bitdemos/pow2.cpp && sed -i 's/640000000;/1024;/' "
-            "bitdemos/pow2.cpp");
+    std::ofstream(program) << changed;
 
+    ASSERT_EQ(in_tree(guide_block("git add ").at(0)).status, 0);
     // Applied with its conflicts marked, which the teacher resolves: here
     // for the solution's lines.
     const RunResult merged = in_tree(guide_block("patch -p1 --merge ").at(0));
@@ -186,6 +188,7 @@ TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
     EXPECT_EQ(checked.status, 0) << last_of(checked.out, 800);
     for (const std::string &line : guide_block("git diff "))
         ASSERT_EQ(in_tree(line).status, 0) << line;
+    EXPECT_EQ(read_file(program), changed) << "the changed program is not back as it was";
     EXPECT_EQ(in_tree("patch --batch --forward --dry-run -p1 -i labs/pow2/solution.patch").status,
               0)
         << read_file(tree + "/labs/pow2/solution.patch");

@@ -82,7 +82,7 @@ struct Update {
 // screen is not what the document shows; in an update, their changed lines
 // go into `update` instead.
 void check_runs(const std::vector<Transcript> &runs, const Shell &shell, CaseReport &report,
-                Update &update, bool updating_them = updating()) {
+                Update &update, bool updating_them = updating(), const std::string &what = "") {
     for (const Transcript &r : runs) {
         const Allowance allowance = document_allowance(r.file);
         if (updating_them) {
@@ -95,9 +95,10 @@ void check_runs(const std::vector<Transcript> &runs, const Shell &shell, CaseRep
         }
         const std::vector<Finding> found = play_each_way(r, shell, ways(false), allowance);
         if (found.empty())
-            report.check(::testing::AssertionSuccess(), r.name());
+            report.check(::testing::AssertionSuccess(), what + r.name());
         for (const Finding &f : found)
-            report.check(::testing::AssertionFailure() << f.problem, r.name() + ", " + f.ways);
+            report.check(::testing::AssertionFailure() << f.problem,
+                         what + r.name() + ", " + f.ways);
     }
 }
 
@@ -147,6 +148,7 @@ constexpr std::pair<std::string_view, std::string_view> guide_other_blocks[] = {
     {"text ask_month ", "Documents.GuideExamplesComeOutAsShown, in calendar/monthlen.dialogue"},
     {"cmake --build build/test --target ", "none: targets of the build that runs this test"},
     {"git grep ", "none: it searches the reader's own change"},
+    {"git add ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
     {"patch -p1 --merge ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
     {"build/test/labs/lab-check ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
     {"git diff ", "Labs.ASolutionRefreshedAsTheGuideTellsAppliesAgain"},
@@ -642,17 +644,7 @@ TEST(Documents, ModuleExamplesBuildAndAnswerAsShown) {
     const auto check = [&](const Transcript &r, const fs::path &dir, const std::string &what) {
         const Shell shell{"", {}, dir.string()};
         bring_files(r, shell);
-        const Allowance allowance = document_allowance(r.file);
-        if (updating()) {
-            const std::string reason =
-                rewrite(r, play(r, shell, Way::terminal, allowance, {.to_the_end = true}),
-                        allowance, update.edits);
-            if (!reason.empty())
-                update.refused.push_back(r.name() + ": " + reason);
-            return;
-        }
-        const std::string problem = play(r, shell, Way::terminal, allowance).problem;
-        report.check(::testing::AssertionResult(problem.empty()) << problem, what + r.name());
+        check_runs({r}, shell, report, update, updating(), what);
     };
 
     // The README's program, shown by cat, is written into the folder that
