@@ -242,7 +242,7 @@ Checked check_lab(const Lab &lab, const std::string &top) {
                 if (same != found.end())
                     same->first = "";
                 else
-                    found.push_back({builds[b].name, f});
+                    found.push_back({builds.size() > 1 ? builds[b].name : "", f});
             }
         }
         const std::string name = shorter(r.name());
