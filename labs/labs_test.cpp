@@ -347,10 +347,15 @@ TEST(Labs, IndexListsEveryLabAsItsPageDoes) {
         EXPECT_EQ(m[4], difficulty[1].str()) << "labs/README.md on " << name;
         EXPECT_EQ(m[3], testsupport::read_lab(top, name).technique) << "labs/README.md on " << name;
     }
-    std::vector<std::string> labs = lab_list();
-    std::sort(listed.begin(), listed.end());
-    std::sort(labs.begin(), labs.end());
-    EXPECT_EQ(listed, labs) << "labs/README.md lists other labs than labs/ holds";
+    const std::vector<std::string> labs = lab_list();
+    const auto holds = [](const std::vector<std::string> &names, const std::string &name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const std::string &name : labs)
+        EXPECT_TRUE(holds(listed, name))
+            << "labs/README.md does not list the lab " << name << ": give it a row of the table";
+    for (const std::string &name : listed)
+        EXPECT_TRUE(holds(labs, name)) << "labs/README.md lists " << name << ", which is no lab";
 }
 
 // A lab's folder may be named as a test may not: its test is named after it,
