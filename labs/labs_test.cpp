@@ -144,9 +144,9 @@ std::vector<std::string> guide_block(const std::string &start) {
     return {};
 }
 
-// A change to pow2 rewrites the line that its lab's solution rewrites too,
-// and the solution no longer applies; refreshed with the guide's commands,
-// it applies again to the changed program, which is kept as it was, and the
+// A change to pow2 rewrites a line that its lab's solution rewrites too, and
+// the solution no longer applies; refreshed with the guide's commands, it
+// applies again to the changed program, which is kept as it was, and the
 // lab's check passes.
 TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
     const Scratch scratch("lab-refresh");
@@ -157,10 +157,19 @@ TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
     const std::string git = "git -c user.name=lab -c user.email=lab@example.org ";
     ASSERT_EQ(in_tree(git + "init -q && " + git + "add -A && " + git + "commit -qm tree").status,
               0);
+    // The change: a comment after the first statement that the solution
+    // takes out.
     const std::string program = tree + "/bitdemos/pow2.cpp";
+    std::string taken_out;
+    for (const std::string &line : split(read_file(top + "/labs/pow2/solution.patch"), '\n'))
+        if (taken_out.empty() && line.starts_with("-") && !line.starts_with("---") &&
+            line.ends_with(";"))
+            taken_out = line.substr(1);
     const std::string source = read_file(program);
-    ASSERT_NE(source.find("640000000;"), std::string::npos);
-    const std::string changed = std::regex_replace(source, std::regex("640000000;"), "1024;");
+    const std::size_t at = source.find(taken_out + "\n");
+    ASSERT_NE(at, std::string::npos) << "the solution takes out no statement of pow2.cpp";
+    const std::string changed =
+        std::string(source).insert(at + taken_out.size(), " // changed, as a maintainer may");
     std::ofstream(program) << changed;
     ASSERT_NE(patched(tree, "pow2").status, 0) << "the solution applies to the changed program";
     std::ofstream(program) << changed;
