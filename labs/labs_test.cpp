@@ -304,9 +304,21 @@ TEST(LabCheck, AloneListsEveryLabWithItsState) {
     const Scratch scratch("lab-check");
     const std::string tree = copy_of_tree(scratch.path);
     for (const std::string &name : testsupport::lab_names(tree))
-        if (name != "daycalc" && name != "pow2" && name != "xorswap")
+        if (name != "daycalc" && name != "xorswap")
             fs::remove_all(tree + "/labs/" + name);
-    ASSERT_EQ(patched(tree, "pow2").status, 0);
+    // A lab whose runs are pow2's own, which the delivered program passes.
+    const fs::path delivered = tree + "/labs/pow2-as-delivered";
+    fs::create_directories(delivered);
+    std::ofstream page(delivered / "README.md");
+    page << "# Lab: pow2-as-delivered, the program as it is\n\n## What it must print\n";
+    for (const Transcript &r : dialogue("pow2").runs) {
+        for (const Command &c : r.commands) {
+            page << "\n    $ " << c.command << "\n";
+            for (const std::string &line : c.screen)
+                page << "    " << line << "\n";
+        }
+    }
+    page.close();
     std::ofstream(tree + "/bitdemos/xorswap.cpp", std::ios::app) << "int broken(\n";
     const RunResult r = lab_check({"--from", tree});
     EXPECT_EQ(r.status, 0) << describe(r);
@@ -320,7 +332,7 @@ TEST(LabCheck, AloneListsEveryLabWithItsState) {
     };
     EXPECT_EQ(states, (std::vector<std::string>{
                           " daycalc " + technique("daycalc") + " fails",
-                          " pow2 " + technique("pow2") + " passes",
+                          " pow2-as-delivered the program as it is passes",
                           " xorswap " + technique("xorswap") + " does not build",
                       }))
         << r.out;
