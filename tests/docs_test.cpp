@@ -318,6 +318,8 @@ TEST(Documents, AChangedByteFailsTheComparison) {
         {fixture_run("./asker", lines, typed, 3), page,
          "$ ./asker: ended with status 0, where the run shows [3]"},
         {fixture_run("./aksre", {}, {}), page, "$ ./aksre: was not found (status 127)"},
+        {fixture_run("./aksre | cat", {}, {}), page,
+         "$ ./aksre | cat: did not run as written: \"sh: 1: ./aksre: not found\""},
     };
     for (const Way way : ways(false)) {
         EXPECT_EQ(play(fixture_run("./asker", lines, typed), shell, way, page).problem, "")
@@ -419,6 +421,7 @@ TEST(Documents, AnUpdateRefusesWhatIsNoOutput) {
         std::string refusal;
     } cases[] = {
         {"./aksre", "$ ./aksre: was not found (status 127)"},
+        {"./aksre | cat", "$ ./aksre | cat: did not run as written: \"sh: 1: ./aksre: not found\""},
         {"./plain", "$ ./plain: was not executable (status 126)"},
         {"sh -c 'echo going; kill -SEGV $$'", "was killed by signal 11 (SIGSEGV)"},
         {"sleep 5", "$ sleep 5: neither ended nor waited for input within"},

@@ -49,8 +49,19 @@ std::vector<std::string> shell_words(const Shell &shell, const std::string &comm
         script = shell.setup + " && " + script;
     if (!shell.dir.empty())
         script = "cd '" + shell.dir + "' && " + script;
-    words.insert(words.end(), {"/bin/sh", "-c", script});
+    // Named sh, the shell begins each complaint of its own, as about a command
+    // that it does not find, "sh: " and the line: "sh: 1: dayclac: not found".
+    words.insert(words.end(), {"/bin/sh", "-c", script, "sh"});
     return words;
+}
+
+// The shell's first complaint on a screen, such as "sh: 1: dayclac: not
+// found", or "": the command did not run as written, whatever the status of
+// the pipeline, which is its last command's.
+std::string shell_complaint(const std::string &screen) {
+    static const std::regex complaint("(^|\n)(sh: (line )?[0-9]+: [^\n]*)");
+    std::smatch m;
+    return std::regex_search(screen, m, complaint) ? m[2].str() : "";
 }
 
 // Every `from` in `text` replaced by `to`.
@@ -289,6 +300,9 @@ std::string ending(const Played &p, int status, const Limits &limits) {
     if (p.status == 127 || p.status == 126)
         return std::string("was ") + (p.status == 127 ? "not found" : "not executable") +
                " (status " + std::to_string(p.status) + ")" + screen_end(p.screen + p.errors);
+    if (const std::string complaint = shell_complaint(p.screen + "\n" + p.errors);
+        !complaint.empty())
+        return "did not run as written: " + in_quotes(complaint, 120);
     if (!p.errors.empty())
         return "wrote on standard error: " + in_quotes(p.errors, 200);
     return "";
@@ -488,7 +502,7 @@ std::string rewrite(const Transcript &r, const Outcome &outcome, Allowance allow
         const Played &p = outcome.commands[k];
         const std::string at = "$ " + c.command + ": ";
         if (p.hung || p.waits || p.overflowed || p.signal != 0 || p.status == 126 ||
-            p.status == 127 || !p.errors.empty())
+            p.status == 127 || !p.errors.empty() || !shell_complaint(p.screen).empty())
             return at + ending(p, -1, {});
         std::vector<std::string> lines;
         if (!screen_lines(p.screen, lines))
