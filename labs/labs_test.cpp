@@ -112,18 +112,13 @@ TEST_P(Lab, FailsOnTheProgramAndPassesWithItsSolution) {
         std::string errors;
         ASSERT_TRUE(testsupport::build_lab(lab, tree, scratch.path + "/built", shell, errors))
             << errors;
-        Edits edits;
-        std::vector<std::string> refused;
-        for (const Transcript &r : lab.runs) {
-            const std::string reason =
-                rewrite(r, play(r, shell, Way::terminal, {}, {.to_the_end = true}), {}, edits);
-            if (!reason.empty())
-                refused.push_back(r.name() + ": " + reason);
-        }
+        Update update;
+        for (const Transcript &r : lab.runs)
+            bring_up_to_date(r, shell, {}, update);
         if (applied.out.find("offset") != std::string::npos ||
             applied.out.find("fuzz") != std::string::npos)
-            refresh_patch(name, tree, edits);
-        propose(edits, refused);
+            refresh_patch(name, tree, update.edits);
+        propose(update);
         return;
     }
     const RunResult before = lab_check({name});

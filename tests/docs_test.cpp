@@ -72,12 +72,6 @@ std::vector<Way> ways(bool update) {
     return {Way::terminal};
 }
 
-// What an update gathers: the rewrites, and what it cannot rewrite.
-struct Update {
-    Edits edits;
-    std::vector<std::string> refused;
-};
-
 // Plays every run in `shell`, each way, and records in `report` those whose
 // screen is not what the document shows; in an update, their changed lines
 // go into `update` instead.
@@ -86,11 +80,7 @@ void check_runs(const std::vector<Transcript> &runs, const Shell &shell, CaseRep
     for (const Transcript &r : runs) {
         const Allowance allowance = document_allowance(r.file);
         if (updating_them) {
-            const std::string reason =
-                rewrite(r, play(r, shell, Way::terminal, allowance, {.to_the_end = true}),
-                        allowance, update.edits);
-            if (!reason.empty())
-                update.refused.push_back(r.name() + ": " + reason);
+            bring_up_to_date(r, shell, allowance, update);
             continue;
         }
         const std::vector<Finding> found = play_each_way(r, shell, ways(false), allowance);
@@ -110,12 +100,6 @@ void bring_files(const Transcript &r, const Shell &shell) {
         if (!shell.dir.empty() && c.command.starts_with("cat ") && !fs::exists(file))
             std::ofstream(file) << joined(c.screen);
     }
-}
-
-// In an update, leaves what the test found to be applied once all have run.
-void propose(const Update &update) {
-    if (updating())
-        propose(update.edits, update.refused);
 }
 
 bool is_module_page(const std::string &page) {

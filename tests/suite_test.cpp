@@ -494,16 +494,12 @@ TEST(Suite, EveryDialogueRunsAsWritten) {
     const Scratch scratch("runs");
     const Shell shell = programs_shell(scratch.path + "/bin");
     CaseReport report;
-    Edits edits;
-    std::vector<std::string> refused;
+    Update update;
     for (const std::string &name : all_programs()) {
         EXPECT_FALSE(dialogue(name).runs.empty()) << name << "'s dialogue has no run";
         for (const Transcript &r : dialogue(name).runs) {
             if (updating()) {
-                const std::string reason =
-                    rewrite(r, play(r, shell, Way::terminal, {}, {.to_the_end = true}), {}, edits);
-                if (!reason.empty())
-                    refused.push_back(r.name() + ": " + reason);
+                bring_up_to_date(r, shell, {}, update);
                 continue;
             }
             const std::vector<Finding> found = play_each_way(r, shell, {Way::pipe, Way::terminal});
@@ -514,8 +510,7 @@ TEST(Suite, EveryDialogueRunsAsWritten) {
                              name + ", " + r.name() + ", " + f.ways);
         }
     }
-    if (updating())
-        propose(edits, refused);
+    propose(update);
 }
 
 // A pass's result stands in the pipe before the program waits for the rest

@@ -41,14 +41,6 @@ std::string written_out(char c) {
     return std::string(1, c);
 }
 
-// Where a cut of `text` at `at` keeps whole UTF-8 characters: at `at`, or
-// before it at the start of the character that it would split.
-std::size_t at_character(const std::string &text, std::size_t at) {
-    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        --at;
-    return at;
-}
-
 // The bytes of `text` from `from`, up to the end of their line and at most
 // shown_bytes, quoted; a line cut short ends in "..", a whole one in its \n.
 std::string excerpt(const std::string &text, std::size_t from) {
@@ -76,6 +68,12 @@ std::string indented(const std::string &report) {
 }
 
 } // namespace
+
+std::size_t at_character(const std::string &text, std::size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
 
 ::testing::AssertionResult same_output(const std::string &expected, const std::string &got) {
     if (got == expected)

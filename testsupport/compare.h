@@ -21,6 +21,10 @@ namespace testsupport {
 // lines.
 ::testing::AssertionResult ran_as(const RunResult &got, const std::string &out, int status = 0);
 
+// Where a cut of `text` at `at` keeps whole UTF-8 characters: at `at`, or
+// before it at the start of the character that it would split.
+std::size_t at_character(const std::string &text, std::size_t at);
+
 // `text` quoted on one line, its control characters written out, and cut
 // after `most` bytes: for naming a case by its input.
 std::string in_quotes(const std::string &text, std::size_t most = 60);

@@ -532,16 +532,6 @@ void read_into(const std::string &path, Dialogue &into,
 
 } // namespace
 
-std::vector<std::string> quoted_strings(const std::string &text) {
-    std::vector<std::string> strings;
-    for (const Item &item : items_of(text)) {
-        if (!item.quoted)
-            throw std::runtime_error("the word " + item.text + " where a string should be");
-        strings.push_back(item.text);
-    }
-    return strings;
-}
-
 Dialogue read_dialogue(const std::string &path) {
     Dialogue d;
     d.path = path;

@@ -120,10 +120,6 @@ struct Dialogue {
 // the form throws, naming the file, the line and what is wrong with it.
 Dialogue read_dialogue(const std::string &path);
 
-// The quoted strings of a text, as a dialogue file writes them ("2", "a\tb",
-// "\e[0m"); a word outside quotes or a string left open throws.
-std::vector<std::string> quoted_strings(const std::string &text);
-
 // The dialogue of one of the suite's programs, read once.
 const Dialogue &dialogue(std::string_view program);
 

@@ -221,11 +221,8 @@ bool screen_lines(const std::string &screen, std::vector<std::string> &lines) {
 std::pair<std::string, std::string> around(const std::string &expected, const std::string &screen) {
     const auto parted =
         std::mismatch(expected.begin(), expected.end(), screen.begin(), screen.end());
-    std::size_t from = static_cast<std::size_t>(parted.first - expected.begin());
-    from = from > 30 ? from - 30 : 0;
-    // Not inside a character of UTF-8.
-    while (from > 0 && (static_cast<unsigned char>(expected[from]) & 0xC0) == 0x80)
-        --from;
+    const auto at = static_cast<std::size_t>(parted.first - expected.begin());
+    const std::size_t from = at_character(expected, at > 30 ? at - 30 : 0);
     const auto cut = [&](const std::string &line) {
         const std::string quoted = in_quotes(line.substr(std::min(from, line.size())), 80);
         return from > 0 ? ".." + quoted : quoted;
@@ -501,9 +498,9 @@ std::string rewrite(const Transcript &r, const Outcome &outcome, Allowance allow
         const Command &c = r.commands[k];
         const Played &p = outcome.commands[k];
         const std::string at = "$ " + c.command + ": ";
-        if (p.hung || p.waits || p.overflowed || p.signal != 0 || p.status == 126 ||
-            p.status == 127 || !p.errors.empty() || !shell_complaint(p.screen).empty())
-            return at + ending(p, -1, {});
+        // No status is shown as -1: any signal is refused.
+        if (const std::string why = ending(p, -1, {}); !why.empty())
+            return at + why;
         std::vector<std::string> lines;
         if (!screen_lines(p.screen, lines))
             return at + "the screen's last line has no line end, which no run can show";
@@ -586,17 +583,27 @@ bool updating() {
     return folder != nullptr && *folder != '\0';
 }
 
-void propose(const Edits &edits, const std::vector<std::string> &refused) {
+void bring_up_to_date(const Transcript &r, const Shell &shell, Allowance allowance,
+                      Update &update) {
+    const std::string reason = rewrite(
+        r, play(r, shell, Way::terminal, allowance, {.to_the_end = true}), allowance, update.edits);
+    if (!reason.empty())
+        update.refused.push_back(r.name() + ": " + reason);
+}
+
+void propose(const Update &update) {
+    if (!updating())
+        return;
     const fs::path folder = std::getenv("DEMOS_UPDATE");
     fs::create_directories(folder);
-    if (!refused.empty()) {
+    if (!update.refused.empty()) {
         std::ofstream lines(folder / "refused", std::ios::app);
-        for (const std::string &reason : refused)
+        for (const std::string &reason : update.refused)
             lines << reason << "\n";
     }
     // Every rewrite of this process so far, each file written whole anew.
     static Edits all;
-    for (const auto &[file, rewrites] : edits)
+    for (const auto &[file, rewrites] : update.edits)
         for (const auto &[first, edit] : rewrites)
             all[file][first] = edit;
     const std::string process = std::to_string(getpid());

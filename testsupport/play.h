@@ -121,9 +121,20 @@ void apply(const Edits &edits);
 // update does so): the folder where they leave what they would change.
 bool updating();
 
-// In an update, leaves `edits` to be applied once every test that updates
-// has run, with what this process left before; `refused` names what no
-// update can bring up to date, and keeps every file as it is.
-void propose(const Edits &edits, const std::vector<std::string> &refused);
+// What an update gathers: the rewrites, and the runs that it cannot rewrite,
+// each named with the reason.
+struct Update {
+    Edits edits;
+    std::vector<std::string> refused;
+};
+
+// Plays the run on a terminal to its end, and gathers its rewrite, or why it
+// cannot be rewritten, into `update`.
+void bring_up_to_date(const Transcript &r, const Shell &shell, Allowance allowance, Update &update);
+
+// In an update, leaves what `update` gathered to be applied once every test
+// that updates has run, with what this process left before; one run refused
+// keeps every file as it is. Outside an update, it does nothing.
+void propose(const Update &update);
 
 } // namespace testsupport
