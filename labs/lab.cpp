@@ -140,31 +140,37 @@ std::string built_as(const std::string &folder, const std::string &name) {
     return path + ".bin";
 }
 
-// Builds into `folder`, with the strict flags and `extra`.
+// Builds into `folder`, with the strict flags and `extra`; where it does not
+// build, `errors` tells what did not, built `how`, and the compiler's first
+// lines.
 bool build(const Lab &lab, const std::string &top, const std::string &folder,
-           const std::vector<std::string> &extra, Clock::time_point deadline, std::string &errors) {
+           const std::vector<std::string> &extra, const std::string &how,
+           Clock::time_point deadline, std::string &errors) {
     fs::create_directories(folder);
     std::vector<std::string> flags = words_of(LAB_FLAGS);
     flags.insert(flags.end(), extra.begin(), extra.end());
+    const auto failed = [&](const std::string &what_does_not_build) {
+        errors = what_does_not_build + how + ":\n" + errors;
+        return false;
+    };
     if (lab.program != "./caller") {
         flags.insert(flags.end(),
                      {"-I", ".", "-o", built_as(folder, lab.program), sources_of(lab)[0]});
-        return compiled(LAB_CXX_COMPILER, flags, top, deadline, errors);
+        return compiled(LAB_CXX_COMPILER, flags, top, deadline, errors) ||
+               failed(sources_of(lab)[0] + " does not build");
     }
     // The module, then its caller, a C program, linked with the module alone.
     const std::string include = fs::path(DEMOS_MODULE_HEADER).parent_path().string();
     flags.insert(flags.end(),
                  {"-c", "-I", include, "-o", folder + "/rectang.o", DEMOS_MODULE_SOURCE});
     if (!compiled(LAB_CXX_COMPILER, flags, top, deadline, errors))
-        return false;
+        return failed("the module does not build");
     std::vector<std::string> caller = words_of(LAB_C_FLAGS);
     caller.insert(caller.end(), extra.begin(), extra.end());
     caller.insert(caller.end(), {"-I", include, "-o", built_as(folder, "caller"),
                                  lab.folder + "/caller.c", folder + "/rectang.o"});
-    if (compiled(LAB_C_COMPILER, caller, top, deadline, errors))
-        return true;
-    errors = "the lab's caller does not build against the module:\n" + errors;
-    return false;
+    return compiled(LAB_C_COMPILER, caller, top, deadline, errors) ||
+           failed("the lab's caller does not build against the module");
 }
 
 Shell shell_in(const std::string &folder) {
@@ -175,7 +181,7 @@ Shell shell_in(const std::string &folder) {
 
 bool build_lab(const Lab &lab, const std::string &top, const std::string &folder, Shell &shell,
                std::string &errors) {
-    if (!build(lab, top, folder, {}, Clock::now() + 5min, errors))
+    if (!build(lab, top, folder, {}, "", Clock::now() + 5min, errors))
         return false;
     shell = shell_in(folder);
     return true;
@@ -203,15 +209,9 @@ Checked check_lab(const Lab &lab, const std::string &top) {
     for (const Build &b : builds) {
         const std::string folder = scratch.path + "/" + std::to_string(shells.size());
         std::string errors;
-        if (!build(lab, top, folder, b.flags, deadline, errors)) {
-            const std::string what = lab.program == "./caller" ? "the module" : sources_of(lab)[0];
-            return {State::does_not_build,
-                    "lab " + lab.name + ": " +
-                        (errors.starts_with("  ") ? what + " does not build" +
-                                                        (shells.empty() ? "" : " " + b.name) + ":\n"
-                                                  : "") +
-                        shorter(errors)};
-        }
+        // The first build is the programs' own, and needs no name.
+        if (!build(lab, top, folder, b.flags, shells.empty() ? "" : " " + b.name, deadline, errors))
+            return {State::does_not_build, "lab " + lab.name + ": " + shorter(errors)};
         shells.push_back(shell_in(folder));
     }
 
