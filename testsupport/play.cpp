@@ -350,8 +350,6 @@ Played play_command(const Command &c, std::deque<Answer> &answers, const Shell &
             p.hung = !ended && !session->overflowed();
             break;
         }
-        if (piped)
-            session->drain();
         if (answers.empty()) {
             p.waits = true;
             break;

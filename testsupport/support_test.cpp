@@ -91,6 +91,7 @@ TEST(Terminal, TypesOnlyOnceTheProgramWaits) {
         slow.pause_at_line_ends = 30ms;
     Terminal term("/bin/sh", {"-c", "echo one; echo two; read answer; echo \"got $answer\""}, slow);
     ASSERT_TRUE(term.wait_until_reading());
+    EXPECT_EQ(without_cr(term.screen()), "one\ntwo\n") << "what it printed is not all shown";
     term.type("yes\n");
     EXPECT_FALSE(term.wait_until_reading()) << "it reads once only";
     EXPECT_EQ(term.finish(), 0);

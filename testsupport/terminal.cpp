@@ -101,8 +101,14 @@ bool Session::wait_until_reading(std::chrono::milliseconds timeout, bool read_sc
         if (pid_ < 0 || has_ended(pid_) || overflowed_)
             return false;
         // Typed keys that are still unread would wake a reader that sleeps.
-        if (unread_keys() == 0 && asleep_reading(pid_, keyboard_))
+        if (unread_keys() == 0 && asleep_reading(pid_, keyboard_)) {
+            // The program may have printed since the last read; a read now
+            // finds it all, since a poll of the screen's side of a terminal
+            // waits for the kernel's work that brings output there.
+            if (read_screen)
+                drain();
             return true;
+        }
         const auto left = time_left(deadline);
         if (left.count() <= 0)
             return false;

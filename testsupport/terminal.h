@@ -32,10 +32,10 @@ class Session {
                          std::chrono::milliseconds timeout = 5s);
 
     // Waits until the program waits for input: all that was typed has been
-    // read, and one of its processes sleeps in a read of the keyboard, so
-    // that what it prints before its next input is all on its way. Reads
-    // the screen meanwhile, unless `read_screen` is false (for a pipe that is
-    // to fill). False if the program ended first, or did not wait in time.
+    // read, and one of its processes sleeps in a read of the keyboard. Reads
+    // the screen meanwhile, and then all that the program printed before it
+    // waits is on it, unless `read_screen` is false (for a pipe that is to
+    // fill). False if the program ended first, or did not wait in time.
     bool wait_until_reading(std::chrono::milliseconds timeout = 5s, bool read_screen = true);
 
     // Types bytes on the keyboard.
