@@ -2,34 +2,26 @@
 // standard: every example they show is run, on a terminal as a reader runs
 // it, and the screen must show what the document shows, byte for byte.
 //
-// Transcript with DEMOS_UPDATE_DOCUMENTS set (the build's target update-documents
-// does so), the tests of the examples write the output lines that changed
-// back into the documents instead of failing, and leave the commands, the
-// typed answers, the prose and the lines that `...` leaves out as they are.
+// Run with DEMOS_UPDATE set (the build's target update-runs does so), the
+// tests of the examples propose the documents with the output lines and the
+// statuses that changed written anew, instead of failing, and leave the
+// commands, the typed answers, the prose and the lines that `...` leaves out
+// as they are.
 #include "compare.h"
 #include "expected.h"
 #include "pacing.h"
 #include "play.h"
 #include "run.h"
-#include "terminal.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <limits>
-#include <map>
 #include <regex>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -65,9 +57,10 @@ Allowance document_allowance(const std::string &file) {
 // a while after every line end they print, which gives a screen that is read
 // too early, or an answer typed before the program waits, the unluckiest
 // timing in every run. The cross builds' emulator cannot trace a program, so
-// that they play the runs as built alone, and so does an update.
-std::vector<Way> ways(bool update) {
-    if (pacing_available() && !update)
+// that they play the runs as built alone. (An update plays them once, on a
+// terminal: see bring_up_to_date.)
+std::vector<Way> ways() {
+    if (pacing_available())
         return {Way::terminal, Way::paced};
     return {Way::terminal};
 }
@@ -83,12 +76,7 @@ void check_runs(const std::vector<Transcript> &runs, const Shell &shell, CaseRep
             bring_up_to_date(r, shell, allowance, update);
             continue;
         }
-        const std::vector<Finding> found = play_each_way(r, shell, ways(false), allowance);
-        if (found.empty())
-            report.check(::testing::AssertionSuccess(), what + r.name());
-        for (const Finding &f : found)
-            report.check(::testing::AssertionFailure() << f.problem,
-                         what + r.name() + ", " + f.ways);
+        report_findings(report, what + r.name(), play_each_way(r, shell, ways(), allowance));
     }
 }
 
@@ -305,7 +293,7 @@ TEST(Documents, AChangedByteFailsTheComparison) {
         {fixture_run("./aksre | cat", {}, {}), page,
          "$ ./aksre | cat: did not run as written: \"sh: 1: ./aksre: not found\""},
     };
-    for (const Way way : ways(false)) {
+    for (const Way way : ways()) {
         EXPECT_EQ(play(fixture_run("./asker", lines, typed), shell, way, page).problem, "")
             << way_name(way);
         EXPECT_EQ(play(fixture_run("./asker; exit 3", lines, typed, 3), shell, way, page).problem,
@@ -450,7 +438,7 @@ TEST(Documents, AnUpdateAppliesAllOrNothing) {
     EXPECT_EQ(none, "old\n");
 }
 
-// Transcript from a fresh folder of its own, as a reader's shell would be.
+// Run from a fresh folder of its own, as a reader's shell would be.
 fs::path fresh_folder(const Scratch &scratch, const std::string &name) {
     const fs::path dir = fs::path(scratch.path) / name;
     fs::remove_all(dir);

@@ -502,12 +502,8 @@ TEST(Suite, EveryDialogueRunsAsWritten) {
                 bring_up_to_date(r, shell, {}, update);
                 continue;
             }
-            const std::vector<Finding> found = play_each_way(r, shell, {Way::pipe, Way::terminal});
-            if (found.empty())
-                report.check(::testing::AssertionSuccess(), name + ", " + r.name());
-            for (const Finding &f : found)
-                report.check(::testing::AssertionFailure() << f.problem,
-                             name + ", " + r.name() + ", " + f.ways);
+            report_findings(report, name + ", " + r.name(),
+                            play_each_way(r, shell, {Way::pipe, Way::terminal}));
         }
     }
     propose(update);

@@ -468,6 +468,14 @@ std::vector<Finding> play_each_way(const Transcript &r, const Shell &shell,
     return found;
 }
 
+void report_findings(CaseReport &report, const std::string &name,
+                     const std::vector<Finding> &found) {
+    if (found.empty())
+        report.check(::testing::AssertionSuccess(), name);
+    for (const Finding &f : found)
+        report.check(::testing::AssertionFailure() << f.problem, name + ", " + f.ways);
+}
+
 namespace {
 
 // A line as the run's file writes it.

@@ -5,6 +5,7 @@
 // that have changed.
 #pragma once
 
+#include "compare.h"
 #include "expected.h"
 
 #include <chrono>
@@ -96,6 +97,11 @@ bool same_fault(const std::string &problem, const std::string &other);
 std::vector<Finding> play_each_way(const Transcript &r, const Shell &shell,
                                    const std::vector<Way> &ways, Allowance allowance = {},
                                    const Limits &limits = {});
+
+// Records a run's findings in `report` under the run's `name`: that it
+// passed, or each fault with the ways that found it.
+void report_findings(CaseReport &report, const std::string &name,
+                     const std::vector<Finding> &found);
 
 // The rewrites that an update gathers, by file: `count` lines from line
 // `first` on (counted from 1) replaced by `lines`.
