@@ -218,6 +218,7 @@ Checked check_lab(const Lab &lab, const std::string &top) {
     // Each fault once: where every build finds it, it is told once. After a
     // case that does not end, the check stops, since the cases after it would
     // wait as long.
+    const Limits limits{.command = 5s, .output = std::size_t{1} << 20, .deadline = deadline};
     FailedCases checks;
     std::size_t not_run = 0;
     bool terminal = false, hung = false;
@@ -231,7 +232,6 @@ Checked check_lab(const Lab &lab, const std::string &top) {
             ways.push_back(Way::terminal);
             terminal = true;
         }
-        const Limits limits{.command = 5s, .output = std::size_t{1} << 20, .deadline = deadline};
         std::vector<std::pair<std::string, Finding>> found; // the builds, and what they found
         for (std::size_t b = 0; b < builds.size() && !hung; ++b) {
             for (const Finding &f : play_each_way(r, shells[b], ways, {}, limits)) {
@@ -252,9 +252,10 @@ Checked check_lab(const Lab &lab, const std::string &top) {
             checks.check(::testing::AssertionFailure() << shorter(f.problem),
                          name + ", " + f.ways + (build_name.empty() ? "" : ", " + build_name));
     }
-    std::string ways = terminal ? "through a pipe and on a terminal" : "through a pipe";
-    std::string built = builds.size() > 1 ? "built as the programs are and with the sanitizers"
-                                          : "built as the programs are";
+    const std::string ways = terminal ? "through a pipe and on a terminal" : "through a pipe";
+    const std::string built = builds.size() > 1
+                                  ? "built as the programs are and with the sanitizers"
+                                  : "built as the programs are";
     const std::string cases =
         std::to_string(lab.runs.size()) + (lab.runs.size() == 1 ? " case" : " cases");
     if (checks.failed() == 0 && not_run == 0)

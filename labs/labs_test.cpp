@@ -12,6 +12,7 @@
 #include "run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -167,6 +168,7 @@ TEST(Labs, ASolutionRefreshedAsTheGuideTellsAppliesAgain) {
         std::string(source).insert(at + taken_out.size(), " // changed, as a maintainer may");
     std::ofstream(program) << changed;
     ASSERT_NE(patched(tree, "pow2").status, 0) << "the solution applies to the changed program";
+    // The failed patch left the hunks that did apply in the program.
     std::ofstream(program) << changed;
 
     ASSERT_EQ(in_tree(guide_block("git add ").at(0)).status, 0);
@@ -376,17 +378,18 @@ TEST(Labs, IndexListsEveryLabAsItsPageDoes) {
 
 // A lab's folder may be named as a test may not: its test is named after it,
 // every character that a test's name cannot hold made an underscore.
-std::string test_name(const ::testing::TestParamInfo<std::string> &lab) {
-    std::string name = lab.param;
+std::string underscored(std::string name) {
     std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    return name;
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string> &lab) {
+    const std::string name = underscored(lab.param);
     const std::vector<std::string> all = lab_list();
-    const auto earlier = std::count_if(
-        all.begin(), all.begin() + static_cast<long>(lab.index), [&](std::string other) {
-            std::replace_if(
-                other.begin(), other.end(), [](char c) { return !std::isalnum(c); }, '_');
-            return other == name;
-        });
+    const auto earlier =
+        std::count_if(all.begin(), all.begin() + static_cast<long>(lab.index),
+                      [&](const std::string &other) { return underscored(other) == name; });
     return earlier == 0 ? name : name + "_" + std::to_string(earlier + 1);
 }
 
